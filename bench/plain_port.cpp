@@ -1,0 +1,115 @@
+#include "bench/plain_port.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace trivelox::plain_port {
+
+// Globals, as a port of the original layout would keep them.
+float tri_x[2000][3], tri_y[2000][3], tri_z[2000][3];
+float m_x_cx, m_x_cy, m_x_cz, m_y_cx, m_y_cy, m_y_cz, m_z_cy, m_z_cz, m_dist, m_scale;
+float cam_x, cam_y, cam_z;
+float g_wx, g_wy, g_wc, g_ux, g_uy, g_uc, g_vx, g_vy, g_vc;
+float scr[3][2], cam[3][3], res[3][3];
+std::uint32_t rand_state = 1;
+
+static int rand15() {
+  rand_state = rand_state * 1103515245u + 12345u;
+  return int((rand_state >> 16) & 0x7FFF);
+}
+
+void prepare() {
+  m_scale = 4.0f;
+  rand_state = 1997;
+  for (int t = 0; t < 2000; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      tri_x[t][k] = float(rand15() / 100.0);
+      tri_y[t][k] = float(rand15() / 100.0);
+      tri_z[t][k] = float(rand15() / 100.0);
+    }
+  }
+}
+
+static void view(float distance, float az, float pol) {
+  double deg = std::atan(1.0) / 45.0;
+  double a = az * deg;
+  float p = float(pol * deg);
+  float ca = float(std::cos(a)), sa = float(std::sin(a));
+  float cp = float(std::cos(double(p))), sp = float(std::sin(double(p)));
+  m_x_cx = -sa;
+  m_x_cy = float(-(double(cp) * ca));
+  m_x_cz = float(-(double(sp) * ca));
+  m_y_cx = ca;
+  m_y_cy = float(-(double(cp) * sa));
+  m_y_cz = float(-(double(sp) * sa));
+  m_z_cy = sp;
+  m_z_cz = -cp;
+  m_dist = distance;
+}
+
+static void project(float x, float y, float z, float* sx, float* sy) {
+  cam_x = float(double(m_x_cx) * x + double(m_y_cx) * y);
+  cam_y = float(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
+  cam_z = float(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
+  *sx = float((double(m_scale) * cam_x / cam_z + 4.5) * 32.0);
+  *sy = float(199.0 - (double(m_scale) * cam_y / cam_z + 3.5) * 28.0);
+}
+
+static void setup(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
+                  float z2) {
+  double ax = float(double(x1) - x0), ay = float(double(y1) - y0), az = float(double(z1) - z0);
+  double bx = float(double(x2) - x0), by = float(double(y2) - y0), bz = float(double(z2) - z0);
+  g_wx = float((by * az - ay * bz) * 0.0009765625);
+  g_wy = float((bz * ax - az * bx) / 896.0);
+  g_wc = float(ay * bx - by * ax);
+  g_ux = float((double(y0) * bz - double(z0) * by) * 0.0009765625);
+  g_uy = float((double(z0) * bx - double(x0) * bz) / 896.0);
+  g_uc = float(double(x0) * by - double(y0) * bx);
+  g_vx = float((double(z0) * ay - double(y0) * az) * 0.0009765625);
+  g_vy = float((double(x0) * az - double(z0) * ax) / 896.0);
+  g_vc = float(double(y0) * ax - double(x0) * ay);
+}
+
+static void evaluate(float sx, float sy, float* u, float* v, float* w) {
+  float d = float(double(g_wx) * sx + double(g_wy) * sy + g_wc);
+  *u = float((double(g_ux) * sx + double(g_uy) * sy + g_uc) / d);
+  *v = float((double(g_vx) * sx + double(g_vy) * sy + g_vc) / d);
+  *w = d;
+}
+
+void render_frame(int frame) {
+  view(200.0f, float(frame), float(frame));
+  for (int t = 0; t < 2000; ++t) {
+    for (int k = 0; k < 3; ++k) {
+      project(tri_x[t][k], tri_y[t][k], tri_z[t][k], &scr[k][0], &scr[k][1]);
+      cam[k][0] = cam_x;
+      cam[k][1] = cam_y;
+      cam[k][2] = cam_z;
+    }
+    setup(cam[0][0], cam[0][1], cam[0][2], cam[1][0], cam[1][1], cam[1][2], cam[2][0], cam[2][1],
+          cam[2][2]);
+    for (int k = 0; k < 3; ++k) {
+      evaluate(scr[k][0], scr[k][1], &res[k][0], &res[k][1], &res[k][2]);
+    }
+  }
+}
+
+void last_record(float out[24]) {
+  int i = 0;
+  for (auto& p : scr) {
+    out[i++] = p[0];
+    out[i++] = p[1];
+  }
+  for (auto& p : cam) {
+    out[i++] = p[0];
+    out[i++] = p[1];
+    out[i++] = p[2];
+  }
+  for (auto& p : res) {
+    out[i++] = p[0];
+    out[i++] = p[1];
+    out[i++] = p[2];
+  }
+}
+
+}  // namespace trivelox::plain_port

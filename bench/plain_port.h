@@ -1,0 +1,13 @@
+// A plain, straightforward port of the same workload: the arithmetic written as a first port
+// would have it, in free functions over globals, with no barriers. It is the yardstick for the
+// benchmark's own loop, which must be at least as fast.
+#pragma once
+
+namespace trivelox::plain_port {
+
+void prepare();
+void render_frame(int frame);
+// The 24 values of the last triangle's work record, in trace order.
+void last_record(float out[24]);
+
+}  // namespace trivelox::plain_port

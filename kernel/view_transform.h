@@ -1,0 +1,90 @@
+// The view transform: world space to camera space to screen, one view per frame.
+#pragma once
+
+#include <cmath>
+
+#include "kernel/barrier.h"
+#include "kernel/points.h"
+
+namespace trivelox {
+
+// One instance lives for the whole run. set_view fills the eight weights and the view distance
+// once per frame; project_vertex applies them to one vertex, leaving its camera point here for
+// the caller to copy and writing its screen point to the caller's places.
+//
+// Arithmetic: each operation is binary64, in the order written; a value becomes binary32 exactly
+// where it is converted with float(...). A product of two floats is exact in binary64.
+struct ViewTransform {
+  float x_to_cx = 0;  // weight of world x in cx
+  float x_to_cy = 0;
+  float x_to_cz = 0;
+  float y_to_cx = 0;
+  float y_to_cy = 0;
+  float y_to_cz = 0;
+  float z_to_cy = 0;  // world z has no weight in cx: camera x is horizontal
+  float z_to_cz = 0;
+  float view_distance = 0;     // translation along cz
+  float projection_scale = 0;  // set once by the driver, never by set_view
+  CameraPoint camera_point;    // of the vertex last projected
+
+  // Eye at `distance` from the origin, looking at it; angles in degrees, not reduced modulo 360.
+  void set_view(float distance, float azimuth, float polar) noexcept;
+
+  void project_vertex(float x, float y, float z, float& sx_out, float& sy_out) noexcept;
+};
+
+inline void ViewTransform::set_view(float distance, float azimuth, float polar) noexcept {
+  // The degree factor is computed on every call; keep the compiler from folding it.
+  double one = 1.0;
+  opaque(one);
+  const double degree = std::atan(one) / 45.0;
+
+  // The azimuth's radians stay binary64; the polar angle's are rounded to binary32 first.
+  double azimuth_radians = double(azimuth) * degree;
+  float polar_radians = float(double(polar) * degree);
+
+  const float cos_az = float(std::cos(azimuth_radians));
+  const float cos_pol = float(std::cos(double(polar_radians)));
+  // A sine and a cosine of one argument stay two calls, not one merged sincos.
+  opaque(azimuth_radians);
+  opaque(polar_radians);
+  const float sin_az = float(std::sin(azimuth_radians));
+  const float sin_pol = float(std::sin(double(polar_radians)));
+
+  x_to_cx = -sin_az;
+  x_to_cy = float(-(double(cos_pol) * double(cos_az)));
+  x_to_cz = float(-(double(sin_pol) * double(cos_az)));
+  y_to_cx = cos_az;
+  y_to_cy = float(-(double(cos_pol) * double(sin_az)));
+  y_to_cz = float(-(double(sin_pol) * double(sin_az)));
+  z_to_cy = sin_pol;
+  z_to_cz = -cos_pol;
+  view_distance = distance;
+  publish(*this);
+}
+
+inline void ViewTransform::project_vertex(float x, float y, float z, float& sx_out,
+                                          float& sy_out) noexcept {
+  const double wx = x;
+  const double wy = y;
+  const double wz = z;
+
+  const float cx = float(double(x_to_cx) * wx + double(y_to_cx) * wy);
+  const float cy = float((double(x_to_cy) * wx + double(y_to_cy) * wy) + double(z_to_cy) * wz);
+  const float cz = float(((double(x_to_cz) * wx + double(y_to_cz) * wy) + double(z_to_cz) * wz) +
+                         double(view_distance));
+  camera_point.cx = cx;
+  camera_point.cy = cy;
+  camera_point.cz = cz;
+  publish(camera_point);
+
+  // Each coordinate divides by cz itself: no shared reciprocal.
+  const float sx = float((double(projection_scale) * double(cx) / double(cz) + 4.5) * 32.0);
+  const float sy = float(199.0 - (double(projection_scale) * double(cy) / double(cz) + 3.5) * 28.0);
+  sx_out = sx;
+  sy_out = sy;
+  publish(sx_out);
+  publish(sy_out);
+}
+
+}  // namespace trivelox

@@ -91,6 +91,8 @@ void render_frame(int frame) {
     for (int k = 0; k < 3; ++k) {
       evaluate(scr[k][0], scr[k][1], &res[k][0], &res[k][1], &res[k][2]);
     }
+    // The usual benchmark idiom for keeping the work: all memory may be read here.
+    asm volatile("" : : : "memory");
   }
 }
 

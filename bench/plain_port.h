@@ -1,6 +1,7 @@
 // A plain, straightforward port of the same workload: the arithmetic written as a first port
-// would have it, in free functions over globals, with no barriers. It is the yardstick for the
-// benchmark's own loop, which must be at least as fast.
+// would have it, in free functions over globals, kept alive the usual way, by a full memory
+// clobber after each triangle (without one, the compiler drops all but the last triangle). It is
+// the yardstick for the benchmark's own loop, which must be at least as fast.
 #pragma once
 
 namespace trivelox::plain_port {

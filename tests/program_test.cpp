@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -100,17 +99,24 @@ Outcome run_trivelox(Stderr mode, std::vector<std::string> args = {}) {
   return outcome;
 }
 
-const std::regex whole_stream(
-    "\r\nTRIVELOX by the Trivelox project\r\n\r\n\r {51}\\]\r\\[\\.{50}"
-    "\r\n\r\nThis computer FPU can render up to (0|[1-9][0-9]{0,8}) triangles per second\r\n");
-
+// The whole stream: title, empty bar, 50 dots, result line; the rate in plain decimal digits.
 void expect_a_whole_run(const Outcome& o, const char* what) {
   EXPECT_EQ(o.signal, 0) << what;
   EXPECT_EQ(o.status, 0) << what;
   EXPECT_EQ(o.out, "") << what << ": nothing goes to standard output";
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(o.err, match, whole_stream)) << what << ":\n" << o.err;
-  EXPECT_LE(std::stoul(match[1].str()), 400000000ul) << what;
+
+  const std::string head = "\r\nTRIVELOX by the Trivelox project\r\n\r\n\r" + std::string(51, ' ') +
+                           "]\r[" + std::string(50, '.') +
+                           "\r\n\r\nThis computer FPU can render up to ";
+  const std::string tail = " triangles per second\r\n";
+  ASSERT_GT(o.err.size(), head.size() + tail.size()) << what << ":\n" << o.err;
+  EXPECT_EQ(o.err.substr(0, head.size()), head) << what;
+  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << what;
+  const std::string rate = o.err.substr(head.size(), o.err.size() - head.size() - tail.size());
+  ASSERT_TRUE(rate.size() <= 9 && rate.find_first_not_of("0123456789") == std::string::npos &&
+              (rate == "0" || rate[0] != '0'))
+      << what << ": rate '" << rate << "'";
+  EXPECT_LE(std::stoul(rate), 400000000ul) << what;
 }
 
 TEST(Program, WritesTitleBarAndRateToStandardErrorOnly) {

@@ -35,7 +35,8 @@ void reset_fpu() noexcept {
 FpuSetting current_fpu_setting() noexcept {
   std::uint32_t value = 0;
   asm volatile("stmxcsr %0" : "=m"(value));
-  return {"SSE2", "MXCSR", value};
+  constexpr std::uint32_t control_bits = 0xFFC0;  // the low six bits are sticky status flags
+  return {"SSE2", "MXCSR control", value & control_bits};
 }
 
 std::uint32_t expected_fpu_setting() noexcept {

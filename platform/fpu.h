@@ -5,7 +5,8 @@
 
 namespace trivelox::platform {
 
-// The control register that governs the arithmetic on this target, as it reads now.
+// The control setting that governs the arithmetic on this target, as it reads now (control bits
+// only: status flags are left out).
 struct FpuSetting {
   const char* unit;           // what computes: "x87", "SSE2", "AArch64 FP/SIMD", ...
   const char* register_name;  // "control word", "MXCSR", "FPCR", ...

@@ -1,0 +1,63 @@
+#include "platform/host_info.h"
+
+#include <cstdio>
+
+#include "platform/fpu.h"
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+namespace trivelox::platform {
+
+std::string compiler_description() {
+#if defined(__clang__)
+  return std::string("Clang ") + __clang_version__;
+#elif defined(__GNUC__)
+  return std::string("GCC ") + __VERSION__;
+#else
+  return "unknown compiler";
+#endif
+}
+
+std::string architecture_description() {
+#if defined(__x86_64__)
+  std::string arch = "x86-64";
+#elif defined(__i386__)
+  std::string arch = "i386";
+#elif defined(__aarch64__)
+  std::string arch = "aarch64";
+#else
+  std::string arch = "unknown architecture";
+#endif
+#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2_MATH__)
+  arch += ", SSE2 arithmetic";
+#elif defined(__i386__) || defined(__x86_64__)
+  arch += ", x87 arithmetic";
+#elif defined(__aarch64__)
+  arch += ", FP/SIMD arithmetic";
+#endif
+#if defined(__FP_FAST_FMA)
+  arch += ", fused multiply-add available (not used)";
+#endif
+  return arch;
+}
+
+std::string fpu_description() {
+  const FpuSetting now = current_fpu_setting();
+  char text[160];
+  std::snprintf(text, sizeof text, "%s, %s 0x%04X in force (start-up setting 0x%04X)%s", now.unit,
+                now.register_name, unsigned(now.value), unsigned(expected_fpu_setting()),
+                now.value == expected_fpu_setting() ? "" : ": DIFFERENT");
+  return text;
+}
+
+std::string c_library_description() {
+#if defined(__GLIBC__)
+  return std::string("glibc ") + gnu_get_libc_version();
+#else
+  return "unknown C library";
+#endif
+}
+
+}  // namespace trivelox::platform

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernel/numeric_rules.h"
+
 namespace trivelox::plain_port {
 
 // Globals, as a port of the original layout would keep them.
@@ -23,9 +25,9 @@ void prepare() {
   rand_state = 1997;
   for (int t = 0; t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
-      tri_x[t][k] = float(rand15() / 100.0);
-      tri_y[t][k] = float(rand15() / 100.0);
-      tri_z[t][k] = float(rand15() / 100.0);
+      tri_x[t][k] = to_single(rand15() / 100.0);
+      tri_y[t][k] = to_single(rand15() / 100.0);
+      tri_z[t][k] = to_single(rand15() / 100.0);
     }
   }
 }
@@ -33,47 +35,49 @@ void prepare() {
 static void view(float distance, float az, float pol) {
   double deg = std::atan(1.0) / 45.0;
   double a = az * deg;
-  float p = float(pol * deg);
-  float ca = float(std::cos(a)), sa = float(std::sin(a));
-  float cp = float(std::cos(double(p))), sp = float(std::sin(double(p)));
+  float p = to_single(pol * deg);
+  float ca = to_single(std::cos(a)), sa = to_single(std::sin(a));
+  float cp = to_single(std::cos(double(p))), sp = to_single(std::sin(double(p)));
   m_x_cx = -sa;
-  m_x_cy = float(-(double(cp) * ca));
-  m_x_cz = float(-(double(sp) * ca));
+  m_x_cy = to_single(-(double(cp) * ca));
+  m_x_cz = to_single(-(double(sp) * ca));
   m_y_cx = ca;
-  m_y_cy = float(-(double(cp) * sa));
-  m_y_cz = float(-(double(sp) * sa));
+  m_y_cy = to_single(-(double(cp) * sa));
+  m_y_cz = to_single(-(double(sp) * sa));
   m_z_cy = sp;
   m_z_cz = -cp;
   m_dist = distance;
 }
 
 static void project(float x, float y, float z, float* sx, float* sy) {
-  cam_x = float(double(m_x_cx) * x + double(m_y_cx) * y);
-  cam_y = float(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
-  cam_z = float(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
-  *sx = float((double(m_scale) * cam_x / cam_z + 4.5) * 32.0);
-  *sy = float(199.0 - (double(m_scale) * cam_y / cam_z + 3.5) * 28.0);
+  cam_x = to_single(double(m_x_cx) * x + double(m_y_cx) * y);
+  cam_y = to_single(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
+  cam_z = to_single(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
+  *sx = to_single((double(m_scale) * cam_x / cam_z + 4.5) * 32.0);
+  *sy = to_single(199.0 - (double(m_scale) * cam_y / cam_z + 3.5) * 28.0);
 }
 
 static void setup(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                   float z2) {
-  double ax = float(double(x1) - x0), ay = float(double(y1) - y0), az = float(double(z1) - z0);
-  double bx = float(double(x2) - x0), by = float(double(y2) - y0), bz = float(double(z2) - z0);
-  g_wx = float((by * az - ay * bz) * 0.0009765625);
-  g_wy = float((bz * ax - az * bx) / 896.0);
-  g_wc = float(ay * bx - by * ax);
-  g_ux = float((double(y0) * bz - double(z0) * by) * 0.0009765625);
-  g_uy = float((double(z0) * bx - double(x0) * bz) / 896.0);
-  g_uc = float(double(x0) * by - double(y0) * bx);
-  g_vx = float((double(z0) * ay - double(y0) * az) * 0.0009765625);
-  g_vy = float((double(x0) * az - double(z0) * ax) / 896.0);
-  g_vc = float(double(y0) * ax - double(x0) * ay);
+  double ax = to_single(double(x1) - x0), ay = to_single(double(y1) - y0),
+         az = to_single(double(z1) - z0);
+  double bx = to_single(double(x2) - x0), by = to_single(double(y2) - y0),
+         bz = to_single(double(z2) - z0);
+  g_wx = to_single((by * az - ay * bz) * 0.0009765625);
+  g_wy = to_single((bz * ax - az * bx) / 896.0);
+  g_wc = to_single(ay * bx - by * ax);
+  g_ux = to_single((double(y0) * bz - double(z0) * by) * 0.0009765625);
+  g_uy = to_single((double(z0) * bx - double(x0) * bz) / 896.0);
+  g_uc = to_single(double(x0) * by - double(y0) * bx);
+  g_vx = to_single((double(z0) * ay - double(y0) * az) * 0.0009765625);
+  g_vy = to_single((double(x0) * az - double(z0) * ax) / 896.0);
+  g_vc = to_single(double(y0) * ax - double(x0) * ay);
 }
 
 static void evaluate(float sx, float sy, float* u, float* v, float* w) {
-  float d = float(double(g_wx) * sx + double(g_wy) * sy + g_wc);
-  *u = float((double(g_ux) * sx + double(g_uy) * sy + g_uc) / d);
-  *v = float((double(g_vx) * sx + double(g_vy) * sy + g_vc) / d);
+  float d = to_single(double(g_wx) * sx + double(g_wy) * sy + g_wc);
+  *u = to_single((double(g_ux) * sx + double(g_uy) * sy + g_uc) / d);
+  *v = to_single((double(g_vx) * sx + double(g_vy) * sy + g_vc) / d);
   *w = d;
 }
 

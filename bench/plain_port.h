@@ -1,7 +1,8 @@
 // A plain, straightforward port of the same workload: the arithmetic written as a first port
 // would have it, in free functions over globals, kept alive the usual way, by a full memory
 // clobber after each triangle (without one, the compiler drops all but the last triangle). It is
-// the yardstick for the benchmark's own loop, which must be at least as fast.
+// the yardstick for the benchmark's own loop, which must be at least as fast. Its narrowings go
+// through to_single, as the kernels' do: on the x87 a plain conversion does not always round.
 #pragma once
 
 namespace trivelox::plain_port {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "kernel/numeric_rules.h"
+
 namespace trivelox {
 
 inline constexpr int triangle_count = 2000;
@@ -33,9 +35,9 @@ inline void generate_scene(TriangleTable& table, SceneRandom& random) noexcept {
   constexpr double coordinate_divisor = 100.0;
   for (int t = 0; t < triangle_count; ++t) {
     for (int k = 0; k < vertices_per_triangle; ++k) {
-      table.x[t][k] = float(random.next() / coordinate_divisor);
-      table.y[t][k] = float(random.next() / coordinate_divisor);
-      table.z[t][k] = float(random.next() / coordinate_divisor);
+      table.x[t][k] = to_single(random.next() / coordinate_divisor);
+      table.y[t][k] = to_single(random.next() / coordinate_divisor);
+      table.z[t][k] = to_single(random.next() / coordinate_divisor);
     }
   }
 }

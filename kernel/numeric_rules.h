@@ -14,3 +14,21 @@
 
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
+
+namespace trivelox {
+
+// Rounds a binary64 value to binary32, to nearest with ties to even: the one place where the
+// arithmetic narrows. Where the x87 computes, a compiler may keep a "rounded" value in an
+// 80-bit register and use it unrounded; passing it through a binary32 memory slot makes the
+// rounding real. Elsewhere the conversion itself rounds.
+inline float to_single(double value) noexcept {
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__)
+  float single = float(value);
+  asm("" : "+m"(single));
+  return single;
+#else
+  return float(value);
+#endif
+}
+
+}  // namespace trivelox

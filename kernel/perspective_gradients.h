@@ -20,7 +20,7 @@ struct GradientSample {
 // with the x components scaled by 1/1024 and the y components by 1/896, so that u and v are the
 // triangle-frame coordinates of the point seen along (sx/1024, sy/896, 1).
 //
-// Arithmetic: binary64 operations in the order written, binary32 wherever float(...) converts.
+// Arithmetic: binary64 operations in the order written, binary32 wherever to_single(...) converts.
 // Straight-line code: no test of the inputs, degenerate triangles give IEEE infinities and NaNs.
 struct PerspectiveGradients {
   float wx = 0;
@@ -46,23 +46,23 @@ inline void PerspectiveGradients::setup_gradients(CameraPoint p0, CameraPoint p1
   const double z0 = p0.cz;
 
   // The edges are rounded to binary32 before they are used.
-  const double e1x = float(double(p1.cx) - x0);
-  const double e1y = float(double(p1.cy) - y0);
-  const double e1z = float(double(p1.cz) - z0);
-  const double e2x = float(double(p2.cx) - x0);
-  const double e2y = float(double(p2.cy) - y0);
-  const double e2z = float(double(p2.cz) - z0);
+  const double e1x = to_single(double(p1.cx) - x0);
+  const double e1y = to_single(double(p1.cy) - y0);
+  const double e1z = to_single(double(p1.cz) - z0);
+  const double e2x = to_single(double(p2.cx) - x0);
+  const double e2y = to_single(double(p2.cy) - y0);
+  const double e2z = to_single(double(p2.cz) - z0);
 
   // x coefficients times 2^-10 (exact), y coefficients divided by 896 (not by a reciprocal).
-  wx = float((e2y * e1z - e1y * e2z) * 0.0009765625);
-  wy = float((e2z * e1x - e1z * e2x) / 896.0);
-  wc = float(e1y * e2x - e2y * e1x);
-  ux = float((y0 * e2z - z0 * e2y) * 0.0009765625);
-  uy = float((z0 * e2x - x0 * e2z) / 896.0);
-  uc = float(x0 * e2y - y0 * e2x);
-  vx = float((z0 * e1y - y0 * e1z) * 0.0009765625);
-  vy = float((x0 * e1z - z0 * e1x) / 896.0);
-  vc = float(y0 * e1x - x0 * e1y);
+  wx = to_single((e2y * e1z - e1y * e2z) * 0.0009765625);
+  wy = to_single((e2z * e1x - e1z * e2x) / 896.0);
+  wc = to_single(e1y * e2x - e2y * e1x);
+  ux = to_single((y0 * e2z - z0 * e2y) * 0.0009765625);
+  uy = to_single((z0 * e2x - x0 * e2z) / 896.0);
+  uc = to_single(x0 * e2y - y0 * e2x);
+  vx = to_single((z0 * e1y - y0 * e1z) * 0.0009765625);
+  vy = to_single((x0 * e1z - z0 * e1x) / 896.0);
+  vc = to_single(y0 * e1x - x0 * e1y);
   publish(*this);
 }
 
@@ -71,10 +71,10 @@ inline void PerspectiveGradients::evaluate_gradients(float sx, float sy, float& 
   const double x = sx;
   const double y = sy;
 
-  const float w = float((double(wx) * x + double(wy) * y) + double(wc));
+  const float w = to_single((double(wx) * x + double(wy) * y) + double(wc));
   // Two divisions by the binary32 w, not one reciprocal.
-  const float u = float((double(ux) * x + double(uy) * y + double(uc)) / double(w));
-  const float v = float((double(vx) * x + double(vy) * y + double(vc)) / double(w));
+  const float u = to_single((double(ux) * x + double(uy) * y + double(uc)) / double(w));
+  const float v = to_single((double(vx) * x + double(vy) * y + double(vc)) / double(w));
   u_out = u;
   v_out = v;
   w_out = w;

@@ -13,7 +13,7 @@ namespace trivelox {
 // the caller to copy and writing its screen point to the caller's places.
 //
 // Arithmetic: each operation is binary64, in the order written; a value becomes binary32 exactly
-// where it is converted with float(...). A product of two floats is exact in binary64.
+// where it is converted with to_single(...). A product of two floats is exact in binary64.
 struct ViewTransform {
   float x_to_cx = 0;  // weight of world x in cx
   float x_to_cy = 0;
@@ -41,22 +41,22 @@ inline void ViewTransform::set_view(float distance, float azimuth, float polar) 
 
   // The azimuth's radians stay binary64; the polar angle's are rounded to binary32 first.
   double azimuth_radians = double(azimuth) * degree;
-  float polar_radians = float(double(polar) * degree);
+  float polar_radians = to_single(double(polar) * degree);
 
-  const float cos_az = float(std::cos(azimuth_radians));
-  const float cos_pol = float(std::cos(double(polar_radians)));
+  const float cos_az = to_single(std::cos(azimuth_radians));
+  const float cos_pol = to_single(std::cos(double(polar_radians)));
   // A sine and a cosine of one argument stay two calls, not one merged sincos.
   opaque(azimuth_radians);
   opaque(polar_radians);
-  const float sin_az = float(std::sin(azimuth_radians));
-  const float sin_pol = float(std::sin(double(polar_radians)));
+  const float sin_az = to_single(std::sin(azimuth_radians));
+  const float sin_pol = to_single(std::sin(double(polar_radians)));
 
   x_to_cx = -sin_az;
-  x_to_cy = float(-(double(cos_pol) * double(cos_az)));
-  x_to_cz = float(-(double(sin_pol) * double(cos_az)));
+  x_to_cy = to_single(-(double(cos_pol) * double(cos_az)));
+  x_to_cz = to_single(-(double(sin_pol) * double(cos_az)));
   y_to_cx = cos_az;
-  y_to_cy = float(-(double(cos_pol) * double(sin_az)));
-  y_to_cz = float(-(double(sin_pol) * double(sin_az)));
+  y_to_cy = to_single(-(double(cos_pol) * double(sin_az)));
+  y_to_cz = to_single(-(double(sin_pol) * double(sin_az)));
   z_to_cy = sin_pol;
   z_to_cz = -cos_pol;
   view_distance = distance;
@@ -69,18 +69,20 @@ inline void ViewTransform::project_vertex(float x, float y, float z, float& sx_o
   const double wy = y;
   const double wz = z;
 
-  const float cx = float(double(x_to_cx) * wx + double(y_to_cx) * wy);
-  const float cy = float((double(x_to_cy) * wx + double(y_to_cy) * wy) + double(z_to_cy) * wz);
-  const float cz = float(((double(x_to_cz) * wx + double(y_to_cz) * wy) + double(z_to_cz) * wz) +
-                         double(view_distance));
+  const float cx = to_single(double(x_to_cx) * wx + double(y_to_cx) * wy);
+  const float cy = to_single((double(x_to_cy) * wx + double(y_to_cy) * wy) + double(z_to_cy) * wz);
+  const float cz =
+      to_single(((double(x_to_cz) * wx + double(y_to_cz) * wy) + double(z_to_cz) * wz) +
+                double(view_distance));
   camera_point.cx = cx;
   camera_point.cy = cy;
   camera_point.cz = cz;
   publish(camera_point);
 
   // Each coordinate divides by cz itself: no shared reciprocal.
-  const float sx = float((double(projection_scale) * double(cx) / double(cz) + 4.5) * 32.0);
-  const float sy = float(199.0 - (double(projection_scale) * double(cy) / double(cz) + 3.5) * 28.0);
+  const float sx = to_single((double(projection_scale) * double(cx) / double(cz) + 4.5) * 32.0);
+  const float sy =
+      to_single(199.0 - (double(projection_scale) * double(cy) / double(cz) + 3.5) * 28.0);
   sx_out = sx;
   sy_out = sy;
   publish(sx_out);

@@ -69,15 +69,22 @@ Outcome run_trivelox(Stderr mode, std::vector<std::string> args = {}) {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> argv{const_cast<char*>(TRIVELOX_PATH)};
+  // A cross build runs its programs under the emulator that runs the tests.
+  const std::string emulator = TRIVELOX_EMULATOR;
+  std::string program = TRIVELOX_PATH;
+  std::vector<char*> argv;
+  if (!emulator.empty()) {
+    argv.push_back(const_cast<char*>(emulator.c_str()));
+  }
+  argv.push_back(program.data());
   for (std::string& a : args) {
     argv.push_back(a.data());
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
   Outcome outcome;
-  const int spawned = posix_spawn(&pid, TRIVELOX_PATH, &actions, &attributes, argv.data(), environ);
-  EXPECT_EQ(spawned, 0) << TRIVELOX_PATH;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  EXPECT_EQ(spawned, 0) << argv[0];
   if (spawned == 0) {
     int status = 0;
     waitpid(pid, &status, 0);

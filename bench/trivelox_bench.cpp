@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "bench/plain_port.h"
 #include "driver/frame.h"
@@ -18,13 +17,13 @@ namespace {
 
 using trivelox::Workload;
 
+// In static storage, as in the benchmark program.
+Workload the_workload;
+
 Workload& workload() {
-  static std::unique_ptr<Workload> load = [] {
-    auto w = std::make_unique<Workload>();
-    trivelox::prepare_workload(*w);
-    return w;
-  }();
-  return *load;
+  static const bool prepared = (trivelox::prepare_workload(the_workload), true);
+  (void)prepared;
+  return the_workload;
 }
 
 // One view per frame, angles stepping through the run's 2000 frames.
@@ -50,6 +49,7 @@ void BM_project_vertex(benchmark::State& state) {
     load.view.project_vertex(load.scene.x[t][0], load.scene.y[t][0], load.scene.z[t][0],
                              work.screen[0].sx, work.screen[0].sy);
     work.camera[0] = load.view.camera_point;
+    trivelox::publish(work.screen[0]);
     trivelox::publish(work.camera[0]);
     t = t + 1 == trivelox::triangle_count ? 0 : t + 1;
   }
@@ -74,6 +74,7 @@ void BM_setup_and_evaluate_gradients(benchmark::State& state) {
       load.gradients.evaluate_gradients(w.screen[k].sx, w.screen[k].sy, w.sample[k].u,
                                         w.sample[k].v, w.sample[k].w);
     }
+    trivelox::publish(w.sample);
     t = t + 1 == trivelox::triangle_count ? 0 : t + 1;
   }
   state.SetItemsProcessed(state.iterations());

@@ -20,6 +20,9 @@ struct GradientSample {
 // with the x components scaled by 1/1024 and the y components by 1/896, so that u and v are the
 // triangle-frame coordinates of the point seen along (sx/1024, sy/896, 1).
 //
+// setup_gradients stores all nine coefficients before returning; evaluate_gradients writes to the
+// caller's places, which the caller keeps observable.
+//
 // Arithmetic: binary64 operations in the order written, binary32 wherever to_single(...) converts.
 // Straight-line code: no test of the inputs, degenerate triangles give IEEE infinities and NaNs.
 struct PerspectiveGradients {
@@ -78,9 +81,6 @@ inline void PerspectiveGradients::evaluate_gradients(float sx, float sy, float& 
   u_out = u;
   v_out = v;
   w_out = w;
-  publish(u_out);
-  publish(v_out);
-  publish(w_out);
 }
 
 }  // namespace trivelox

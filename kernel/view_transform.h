@@ -10,7 +10,8 @@ namespace trivelox {
 
 // One instance lives for the whole run. set_view fills the eight weights and the view distance
 // once per frame; project_vertex applies them to one vertex, leaving its camera point here for
-// the caller to copy and writing its screen point to the caller's places.
+// the caller to copy and writing its screen point to the caller's places. Both operations store
+// what they keep here before returning; the caller keeps its own places observable.
 //
 // Arithmetic: each operation is binary64, in the order written; a value becomes binary32 exactly
 // where it is converted with to_single(...). A product of two floats is exact in binary64.
@@ -85,8 +86,6 @@ inline void ViewTransform::project_vertex(float x, float y, float z, float& sx_o
       to_single(199.0 - (double(projection_scale) * double(cy) / double(cz) + 3.5) * 28.0);
   sx_out = sx;
   sy_out = sy;
-  publish(sx_out);
-  publish(sy_out);
 }
 
 }  // namespace trivelox

@@ -65,7 +65,10 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--text") {
       text = true;
-    } else if (arg == "--frames" && i + 1 < argc) {
+    } else if (arg == "--frames") {
+      if (i + 1 == argc) {
+        return usage_error("missing frame range after", argv[i]);
+      }
       if (!parse_frames(argv[++i], first, end)) {
         return usage_error("invalid frame range", argv[i]);
       }

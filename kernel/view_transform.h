@@ -66,15 +66,16 @@ inline void ViewTransform::set_view(float distance, float azimuth, float polar) 
 
 inline void ViewTransform::project_vertex(float x, float y, float z, float& sx_out,
                                           float& sy_out) noexcept {
-  const double wx = x;
-  const double wy = y;
-  const double wz = z;
+  const double world_x = x;
+  const double world_y = y;
+  const double world_z = z;
 
-  const float cx = to_single(double(x_to_cx) * wx + double(y_to_cx) * wy);
-  const float cy = to_single((double(x_to_cy) * wx + double(y_to_cy) * wy) + double(z_to_cy) * wz);
-  const float cz =
-      to_single(((double(x_to_cz) * wx + double(y_to_cz) * wy) + double(z_to_cz) * wz) +
-                double(view_distance));
+  const float cx = to_single(double(x_to_cx) * world_x + double(y_to_cx) * world_y);
+  const float cy = to_single((double(x_to_cy) * world_x + double(y_to_cy) * world_y) +
+                             double(z_to_cy) * world_z);
+  const float cz = to_single(
+      ((double(x_to_cz) * world_x + double(y_to_cz) * world_y) + double(z_to_cz) * world_z) +
+      double(view_distance));
   camera_point.cx = cx;
   camera_point.cy = cy;
   camera_point.cz = cz;

@@ -44,7 +44,7 @@ struct NoObserver {
 
 // The pass of one triangle under the current view: project its three vertices, copying each
 // camera point as it comes, set up its gradients and evaluate them at the three screen points.
-inline void render_triangle(Workload& load, int t) noexcept {
+TRIVELOX_INLINE void render_triangle(Workload& load, int t) noexcept {
   ViewTransform& view = load.view;
   PerspectiveGradients& gradients = load.gradients;
   const TriangleTable& scene = load.scene;

@@ -5,8 +5,8 @@
 // emitting no code at all: the stores and operations stay, and no result is read back.
 #pragma once
 
-// The workload's operations are inlined wherever they are used, whatever the compiler's
-// inlining heuristics think of their size: a call per triangle would be overhead measured.
+// Forces inlining whatever the compiler's heuristics think of the size: used on the triangle
+// pass, where a call per triangle would be overhead measured.
 #define TRIVELOX_INLINE [[gnu::always_inline]] inline
 
 namespace trivelox {

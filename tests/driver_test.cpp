@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "expected_stream.h"
 #include "fake_host.h"
 
 namespace trivelox {
@@ -64,9 +65,7 @@ TEST(Synchronise, StartsOneTickAfterTheFirstReadingWhateverEndsTheWait) {
 }
 
 std::string expected_stream(const std::string& rate) {
-  return "\r\nTRIVELOX by the Trivelox project\r\n\r\n\r" + std::string(51, ' ') + "]\r[" +
-         std::string(50, '.') + "\r\n\r\nThis computer FPU can render up to " + rate +
-         " triangles per second\r\n";
+  return testing::stream_head + rate + testing::stream_tail;
 }
 
 TEST(RunBenchmark, WritesTheExactStreamAndTimesOnlyTheFrames) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_stream.h"
+
 extern char** environ;
 
 namespace {
@@ -112,10 +114,8 @@ void expect_a_whole_run(const Outcome& o, const char* what) {
   EXPECT_EQ(o.status, 0) << what;
   EXPECT_EQ(o.out, "") << what << ": nothing goes to standard output";
 
-  const std::string head = "\r\nTRIVELOX by the Trivelox project\r\n\r\n\r" + std::string(51, ' ') +
-                           "]\r[" + std::string(50, '.') +
-                           "\r\n\r\nThis computer FPU can render up to ";
-  const std::string tail = " triangles per second\r\n";
+  const std::string& head = trivelox::testing::stream_head;
+  const std::string& tail = trivelox::testing::stream_tail;
   ASSERT_GT(o.err.size(), head.size() + tail.size()) << what << ":\n" << o.err;
   EXPECT_EQ(o.err.substr(0, head.size()), head) << what;
   EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << what;

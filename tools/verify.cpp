@@ -34,8 +34,12 @@ void print_report(const trivelox::verify::Verdict& v) {
     std::printf("its values: trivelox-trace --frames %d:%d --text\n", v.first_differing_frame,
                 v.first_differing_frame + 1);
   }
-  std::printf("whole run SHA-256: %s%s\n", v.whole_run.c_str(),
-              v.whole_run == verify::known_whole_run ? " (known good)" : " (expected c18c3e45...)");
+  if (v.whole_run == verify::known_whole_run) {
+    std::printf("whole run SHA-256: %s (known good)\n", v.whole_run.c_str());
+  } else {
+    std::printf("whole run SHA-256: %s, known good: %.*s\n", v.whole_run.c_str(),
+                int(verify::known_whole_run.size()), verify::known_whole_run.data());
+  }
   std::printf("compiler:     %s\n", platform::compiler_description().c_str());
   std::printf("build:        %s, %s\n", TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
   std::printf("architecture: %s\n", platform::architecture_description().c_str());

@@ -7,7 +7,7 @@
 
 namespace trivelox::plain_port {
 
-// Globals, as a port of the original layout would keep them.
+// Globals, as a first straightforward port keeps its state.
 float tri_x[2000][3], tri_y[2000][3], tri_z[2000][3];
 float m_x_cx, m_x_cy, m_x_cz, m_y_cx, m_y_cy, m_y_cz, m_z_cy, m_z_cz, m_dist, m_scale;
 float cam_x, cam_y, cam_z;

@@ -7,6 +7,7 @@
 
 #include "driver/console.h"
 #include "driver/frame.h"
+#include "driver/host.h"
 #include "driver/tick_clock.h"
 
 namespace trivelox {
@@ -37,8 +38,8 @@ constexpr std::uint32_t triangle_rate(std::uint32_t start_count, std::uint32_t e
 
 // Waits, with no pause and no limit, for the clock to move on from its first reading c0; the
 // start count is c0 + 1, whatever the reading that ended the wait.
-template <class Host>
-std::uint32_t synchronise(const TickClock& clock, Host& host) noexcept {
+template <Host H>
+std::uint32_t synchronise(const TickClock& clock, H& host) noexcept {
   const std::uint32_t c0 = clock.read(host.time_of_day());
   while (clock.read(host.time_of_day()) == c0) {
   }
@@ -50,13 +51,13 @@ std::uint32_t synchronise(const TickClock& clock, Host& host) noexcept {
 inline constexpr char blank_bar[] = "                                                   ";
 static_assert(sizeof blank_bar - 1 == 51);
 
-template <class Host>
-void print_title(Host& host) noexcept {
+template <Host H>
+void print_title(H& host) noexcept {
   print(host, {"\nTRIVELOX by ", author_credit, "\n\n\r", blank_bar, "]\r["});
 }
 
-template <class Host>
-void print_rate(Host& host, std::uint32_t rate) noexcept {
+template <Host H>
+void print_rate(H& host, std::uint32_t rate) noexcept {
   char line[96];
   const int length =
       std::snprintf(line, sizeof line,
@@ -65,8 +66,8 @@ void print_rate(Host& host, std::uint32_t rate) noexcept {
 }
 
 // The run. Returns the printed rate; the outcome of every print is ignored.
-template <class Host>
-std::uint32_t run_benchmark(Benchmark& bench, Host& host) noexcept {
+template <Host H>
+std::uint32_t run_benchmark(Benchmark& bench, H& host) noexcept {
   prepare_workload(bench.load);
   print_title(host);
 

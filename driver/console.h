@@ -1,21 +1,19 @@
 // Console output: text-mode bytes handed to the host's console, one print at a time.
-//
-// The host interface the driver needs:
-//   TimeOfDay time_of_day();
-//   void write_console(const char* bytes, std::size_t size);  // ignores every failure
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
 #include <string_view>
 
+#include "driver/host.h"
+
 namespace trivelox {
 
 // Text mode: a line feed goes out as CR LF, a carriage return as itself. The translated text of
 // one print is handed to the host in one write when it fits the buffer, so each print has
 // reached the device when it returns.
-template <class Host>
-void print(Host& host, std::initializer_list<std::string_view> pieces) noexcept {
+template <Host H>
+void print(H& host, std::initializer_list<std::string_view> pieces) noexcept {
   char bytes[512];
   std::size_t size = 0;
   for (std::string_view piece : pieces) {
@@ -33,8 +31,8 @@ void print(Host& host, std::initializer_list<std::string_view> pieces) noexcept 
   host.write_console(bytes, size);
 }
 
-template <class Host>
-void print(Host& host, std::string_view text) noexcept {
+template <Host H>
+void print(H& host, std::string_view text) noexcept {
   print(host, {text});
 }
 

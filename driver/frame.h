@@ -13,8 +13,8 @@ inline constexpr int frame_count = 2000;
 inline constexpr float viewing_distance = 200.0f;
 inline constexpr float projection_scale = 4.0f;
 
-// The working values of one triangle pass, overwritten by every triangle. Its layout is the
-// order in which the workload trace writes it: screen points, camera points, then samples.
+// The working values of one triangle pass, overwritten by every triangle: the screen and camera
+// points of the three vertices, then the gradient samples at them.
 struct TriangleWork {
   ScreenPoint screen[vertices_per_triangle];
   CameraPoint camera[vertices_per_triangle];

@@ -12,6 +12,14 @@
 #error "the kernels need infinities and NaNs (no -ffinite-math-only)"
 #endif
 
+// Whether the x87 register stack carries the arithmetic (32-bit x86 without SSE2 math): the one
+// definition that the kernels, the start-up and the reports go by.
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__)
+#define TRIVELOX_X87_MATH 1
+#else
+#define TRIVELOX_X87_MATH 0
+#endif
+
 static_assert(std::numeric_limits<float>::is_iec559, "float must be IEEE 754 binary32");
 static_assert(std::numeric_limits<double>::is_iec559, "double must be IEEE 754 binary64");
 
@@ -22,7 +30,7 @@ namespace trivelox {
 // 80-bit register and use it unrounded; passing it through a binary32 memory slot makes the
 // rounding real. Elsewhere the conversion itself rounds.
 inline float to_single(double value) noexcept {
-#if (defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__)
+#if TRIVELOX_X87_MATH
   float single = float(value);
   asm("" : "+m"(single));
   return single;

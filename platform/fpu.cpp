@@ -2,9 +2,11 @@
 
 #include <cfenv>
 
+#include "kernel/numeric_rules.h"
+
 namespace trivelox::platform {
 
-#if (defined(__i386__) || defined(__x86_64__)) && !defined(__SSE2_MATH__)
+#if TRIVELOX_X87_MATH
 // The x87 computes: all six exceptions masked, 53-bit precision, round to nearest.
 constexpr std::uint16_t x87_control_word = 0x127F;
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "kernel/numeric_rules.h"
 #include "platform/fpu.h"
 
 #if defined(__GLIBC__)
@@ -30,10 +31,10 @@ std::string architecture_description() {
 #else
   std::string arch = "unknown architecture";
 #endif
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__SSE2_MATH__)
-  arch += ", SSE2 arithmetic";
-#elif defined(__i386__) || defined(__x86_64__)
+#if TRIVELOX_X87_MATH
   arch += ", x87 arithmetic";
+#elif defined(__i386__) || defined(__x86_64__)
+  arch += ", SSE2 arithmetic";
 #elif defined(__aarch64__)
   arch += ", FP/SIMD arithmetic";
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/host.h"
 #include "driver/tick_clock.h"
 
 namespace trivelox::testing {
@@ -41,5 +42,7 @@ class FakeHost {
   std::string console_;
   std::string events_;
 };
+
+static_assert(Host<FakeHost>);
 
 }  // namespace trivelox::testing

@@ -2,8 +2,6 @@
 // known-good digests.
 #pragma once
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -12,11 +10,10 @@
 #include <vector>
 
 #include "driver/frame.h"
+#include "tools/sha256.h"
 #include "tools/trace_format.h"
 
 namespace trivelox::verify {
-
-using Digest = std::array<unsigned char, 32>;
 
 inline std::string to_hex(const Digest& digest) {
   std::string hex;
@@ -27,30 +24,6 @@ inline std::string to_hex(const Digest& digest) {
   }
   return hex;
 }
-
-// SHA-256 over a stream of bytes, from OpenSSL's libcrypto.
-class Sha256 {
- public:
-  Sha256() : context_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(context_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(context_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-
-  void update(const unsigned char* bytes, std::size_t size) {
-    EVP_DigestUpdate(context_, bytes, size);
-  }
-
-  Digest finish() {
-    Digest digest{};
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context_, digest.data(), &size);
-    EVP_DigestInit_ex(context_, EVP_sha256(), nullptr);
-    return digest;
-  }
-
- private:
-  EVP_MD_CTX* context_;
-};
 
 struct WorkloadDigests {
   std::vector<Digest> frames;  // one per frame, in order

@@ -1,4 +1,4 @@
-#include "platform/system_host.h"
+#include "platform/posix/system_host.h"
 
 #include <errno.h>
 #include <signal.h>

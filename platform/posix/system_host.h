@@ -1,8 +1,9 @@
-// The host's clock and console, as the driver uses them.
+// The POSIX host: the clock and the console as the driver uses them, and the start-up.
 #pragma once
 
 #include <cstddef>
 
+#include "driver/host.h"
 #include "driver/tick_clock.h"
 
 namespace trivelox::platform {
@@ -16,6 +17,8 @@ class SystemHost {
   // descriptor, full device, reader gone) ends the write silently: the run goes on unchanged.
   void write_console(const char* bytes, std::size_t size) noexcept;
 };
+
+static_assert(Host<SystemHost>);
 
 // Start-up: the floating-point unit, then standard error unbuffered, then broken pipes made
 // harmless (a print to a pipe whose reader is gone fails instead of killing the process).

@@ -1,0 +1,112 @@
+// Child processes on a POSIX host, through posix_spawn.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "child_process.h"
+
+extern char** environ;
+
+namespace trivelox::testing {
+namespace {
+
+std::string read_all(std::FILE* file) {
+  std::string text;
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, n);
+  }
+  return text;
+}
+
+// Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe to close
+// in the parent afterwards, or -1.
+int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture) {
+  switch (sink) {
+    case Sink::captured:
+      posix_spawn_file_actions_adddup2(&actions, fileno(capture), fd);
+      return -1;
+    case Sink::closed:
+      posix_spawn_file_actions_addclose(&actions, fd);
+      return -1;
+    case Sink::full_device:
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+      return -1;
+    case Sink::broken_pipe: {
+      int ends[2] = {-1, -1};
+      if (pipe(ends) != 0) {
+        return -1;
+      }
+      close(ends[0]);  // the reader is gone before the first byte is written
+      posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+      return ends[1];
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+Outcome run_program(const std::string& program, const ChildRun& run) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out);
+  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err);
+
+  // The child starts with broken pipes fatal, as from a shell.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  // A cross build runs its programs under the emulator that runs the tests.
+  std::string emulator = TRIVELOX_EMULATOR;
+  std::string path = program;
+  std::vector<std::string> args = run.args;
+  std::vector<char*> argv;
+  if (!emulator.empty()) {
+    argv.push_back(emulator.data());
+  }
+  argv.push_back(path.data());
+  for (std::string& a : args) {
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+
+  Outcome outcome;
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      outcome.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      outcome.signal = WTERMSIG(status);
+    }
+  }
+  for (int fd : {out_pipe, err_pipe}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  outcome.out = read_all(out);
+  outcome.err = read_all(err);
+  std::fclose(out);
+  std::fclose(err);
+  return outcome;
+}
+
+}  // namespace trivelox::testing

@@ -1,6 +1,11 @@
 # Installs the build into a fresh prefix and checks what a user finds there.
 #   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
-#   [-DEMULATOR=<path>]
+#   -DSOURCE_DIR=<source tree> -DVERSION=<project version> -DMAINTAINER=<package maintainer>
+#   [-DGZIP=<gzip, when the build compresses>] [-DEMULATOR=<path>]
+#   [-DPROGRAMS_WITHOUT_PAGE=<programs whose page is not written yet>]
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -17,10 +22,6 @@ foreach(program IN LISTS programs)
     message(FATAL_ERROR "not installed: bin/${program}")
   endif()
 endforeach()
-set(page "${PREFIX}/share/man/man1/trivelox.1")
-if(NOT EXISTS "${page}")
-  message(FATAL_ERROR "not installed: share/man/man1/trivelox.1")
-endif()
 
 # The installed programs run from the prefix.
 execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-trace" --frames 0:1
@@ -36,19 +37,102 @@ if(BENCH)
   endif()
 endif()
 
-# The manual page names its sections and renders without a warning where groff is at hand.
-file(READ "${page}" text)
-foreach(section NAME SYNOPSIS DESCRIPTION OUTPUT "EXIT STATUS" "COMPANION TOOLS")
-  if(NOT text MATCHES "\n\\.SH \"?${section}")
+# Every page in docs/ is installed, compressed, names the common sections and renders without a
+# warning where groff is at hand; man reads it as a file and finds it by name in the prefix.
+set(man_dir "${PREFIX}/share/man/man1")
+find_program(GROFF groff)
+find_program(MAN man)
+file(GLOB source_pages RELATIVE "${SOURCE_DIR}/docs" "${SOURCE_DIR}/docs/*.1")
+if(NOT source_pages)
+  message(FATAL_ERROR "no manual page in ${SOURCE_DIR}/docs")
+endif()
+foreach(source_page IN LISTS source_pages)
+  string(REGEX REPLACE "\\.1$" "" name "${source_page}")
+  set(page "${man_dir}/${source_page}${installed_suffix}")
+  read_installed_text("${page}" text)
+  foreach(section NAME SYNOPSIS DESCRIPTION "EXIT STATUS")
+    if(NOT text MATCHES "\n\\.SH \"?${section}\"?\n")
+      message(FATAL_ERROR "${source_page} has no ${section} section")
+    endif()
+  endforeach()
+  if(GROFF)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo_append "${text}"
+                    COMMAND ${GROFF} -man -Tutf8 -ww -z
+                    ERROR_VARIABLE warnings RESULTS_VARIABLE results)
+    if(NOT results MATCHES "^0;0$" OR NOT warnings STREQUAL "")
+      message(FATAL_ERROR "${source_page} does not render cleanly: ${results} ${warnings}")
+    endif()
+  endif()
+  if(MAN)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env MANPAGER=cat MANWIDTH=80 ${MAN} -l "${page}"
+                    OUTPUT_VARIABLE shown ERROR_VARIABLE errors RESULT_VARIABLE result)
+    string(TOUPPER "${name}" title)
+    if(NOT result EQUAL 0 OR NOT shown MATCHES "^${title}\\(1\\)" OR NOT shown MATCHES "\nNAME\n")
+      message(FATAL_ERROR "man -l ${page}: ${result} ${errors}\n${shown}")
+    endif()
+  endif()
+endforeach()
+
+# trivelox.1 also tells what the benchmark prints and which tools go with it.
+read_installed_text("${man_dir}/trivelox.1${installed_suffix}" text)
+foreach(section OUTPUT "COMPANION TOOLS")
+  if(NOT text MATCHES "\n\\.SH \"?${section}\"?\n")
     message(FATAL_ERROR "trivelox.1 has no ${section} section")
   endif()
 endforeach()
-find_program(GROFF groff)
-if(GROFF)
-  execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z "${page}"
-                  ERROR_VARIABLE warnings RESULT_VARIABLE result)
-  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
-    message(FATAL_ERROR "trivelox.1 does not render cleanly: ${warnings}")
+
+# Every installed program has its page, and `man PROGRAM` finds it with the prefix's pages on
+# MANPATH. A program still waiting for its page is listed by the caller, until the page comes.
+file(GLOB installed_programs RELATIVE "${PREFIX}/bin" "${PREFIX}/bin/*")
+foreach(program IN LISTS installed_programs)
+  set(page "${man_dir}/${program}.1${installed_suffix}")
+  if(program IN_LIST PROGRAMS_WITHOUT_PAGE)
+    if(EXISTS "${page}")
+      message(FATAL_ERROR "${program} has its page now: take it off PROGRAMS_WITHOUT_PAGE")
+    endif()
+    continue()
   endif()
+  if(NOT EXISTS "${page}")
+    message(FATAL_ERROR "bin/${program} has no manual page (${page})")
+  endif()
+  if(MAN)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "MANPATH=${PREFIX}/share/man" ${MAN} -w
+                            ${program}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+    if(NOT result EQUAL 0 OR NOT found STREQUAL page)
+      message(FATAL_ERROR "man -w ${program} with MANPATH=${PREFIX}/share/man: ${result} '${found}'")
+    endif()
+  endif()
+endforeach()
+
+# The documentation folder holds the copyright file, its terms those of LICENSE, and the
+# changelog, whose latest entry is this version's, signed by the package's maintainer.
+set(doc_dir "${PREFIX}/share/doc/trivelox")
+file(READ "${doc_dir}/copyright" copyright)
+file(READ "${SOURCE_DIR}/LICENSE" licence)
+if(NOT copyright MATCHES "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+  message(FATAL_ERROR "copyright: not in the machine-readable format\n${copyright}")
+endif()
+string(REGEX MATCH "\nCopyright \\(c\\) ([^\n]+)" _ "${licence}")
+if(NOT copyright MATCHES "\nCopyright: ${CMAKE_MATCH_1}\n")
+  message(FATAL_ERROR "copyright: holders are not LICENSE's '${CMAKE_MATCH_1}'\n${copyright}")
+endif()
+# The terms paragraph as a reader of the format takes it: one space off each line, "." for empty.
+string(REGEX MATCH "\nLicense: Expat\n( [^\n]*\n)+$" terms "${copyright}")
+string(REPLACE "\nLicense: Expat" "" terms "${terms}")
+string(REPLACE "\n .\n" "\n\n" terms "${terms}")
+string(REPLACE "\n " "\n" terms "${terms}")
+string(REGEX REPLACE "^\n" "" terms "${terms}")
+string(FIND "${licence}" "Permission is hereby granted" terms_start)
+string(SUBSTRING "${licence}" ${terms_start} -1 licence_terms)
+if(terms STREQUAL "" OR NOT terms STREQUAL licence_terms)
+  message(FATAL_ERROR "copyright: the terms are not LICENSE's\n${copyright}")
+endif()
+
+read_installed_text("${doc_dir}/changelog${installed_suffix}" changelog)
+string(FIND "${changelog}" "\n -- ${MAINTAINER}  " signature)
+if(NOT changelog MATCHES "^trivelox \\(${VERSION}\\) [a-z]+; urgency=[a-z]+\n\n  \\* "
+   OR signature LESS 0)
+  message(FATAL_ERROR "changelog: no entry for ${VERSION} by ${MAINTAINER} on top\n${changelog}")
 endif()
 message(STATUS "installed into ${PREFIX}")

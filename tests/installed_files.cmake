@@ -1,0 +1,28 @@
+# How an install holds the manual pages and the changelog: compressed with gzip -9n when the
+# build had gzip (GZIP names it), as they are otherwise; and how a check reads one back.
+if(GZIP)
+  set(installed_suffix .gz)
+else()
+  set(installed_suffix "")
+endif()
+
+function(read_installed_text file out_var)
+  if(NOT EXISTS "${file}")
+    message(FATAL_ERROR "not installed: ${file}")
+  endif()
+  if(NOT GZIP)
+    file(READ "${file}" text)
+    set(${out_var} "${text}" PARENT_SCOPE)
+    return()
+  endif()
+  # The gzip header: magic, deflate, no flag (so no file name), no time stamp, best compression.
+  file(READ "${file}" header HEX LIMIT 9)
+  if(NOT header MATCHES "^1f8b08000000000002$")
+    message(FATAL_ERROR "${file}: not compressed with gzip -9n (header ${header})")
+  endif()
+  execute_process(COMMAND ${GZIP} -dc "${file}" OUTPUT_VARIABLE text RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${file}: gzip -dc failed: ${result}")
+  endif()
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,38 @@
+# Builds the Debian package of a build tree with CPack and checks it with lintian.
+#   -DBUILD_DIR=<build tree> -DOUT=<disposable folder> -DCPACK=<cpack> -DLINTIAN=<lintian>
+#   [-DPROGRAMS_WITHOUT_PAGE=<programs whose page is not written yet>]
+# Every error and warning lintian reports fails the check, but two: bogus-mail-host for an
+# address in the reserved .invalid domain (the maintainer placeholder, which is no address) and
+# no-manual-page for a program still waiting for its page.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -G DEB -B "${OUT}"
+                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+file(GLOB packages "${OUT}/*.deb")
+list(LENGTH packages package_count)
+if(NOT result EQUAL 0 OR NOT package_count EQUAL 1)
+  message(FATAL_ERROR "cpack -G DEB: ${result}, packages '${packages}'\n${output}")
+endif()
+
+execute_process(COMMAND ${LINTIAN} --fail-on none --no-tag-display-limit ${packages}
+                OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lintian failed: ${result}\n${errors}")
+endif()
+string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" tags "${report}")
+set(refused "")
+foreach(tag IN LISTS tags)
+  string(STRIP "${tag}" tag)
+  if(tag MATCHES "^E: [^ ]+: bogus-mail-host [A-Za-z-]+ [^ ]+@[^ ]+\\.invalid$")
+    continue()
+  endif()
+  if(tag MATCHES "^W: [^ ]+: no-manual-page \\[usr/bin/([^ ]+)\\]$"
+     AND CMAKE_MATCH_1 IN_LIST PROGRAMS_WITHOUT_PAGE)
+    continue()
+  endif()
+  string(APPEND refused "\n  ${tag}")
+endforeach()
+if(NOT refused STREQUAL "")
+  message(FATAL_ERROR "lintian on ${packages}:${refused}")
+endif()
+message(STATUS "lintian accepts ${packages}")

@@ -76,13 +76,41 @@ TEST(Verify, AChangedValueFailsWithStatusOneAndNamesItsFrame) {
   }
 }
 
-TEST(Verify, MissingFramesAreDifferences) {
-  WorkloadDigests digests;
-  digests.frames.resize(1500);
-  const Verdict verdict = compare(digests, known_frame_digests());
-  EXPECT_FALSE(verdict.pass);
-  EXPECT_EQ(verdict.first_differing_frame, 0);
-  EXPECT_EQ(verdict.differing_frames, 2000);
+Digest from_hex(std::string_view hex) {
+  Digest digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    digest[i] =
+        static_cast<unsigned char>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+  }
+  return digest;
+}
+
+// Digests that are not the workload's fail however they differ: frames missing, or every frame
+// right but the whole run not (the known-good data disagreeing with itself).
+TEST(Verify, IncompleteOrInconsistentDigestsFail) {
+  WorkloadDigests missing;
+  missing.frames.resize(1500);
+  WorkloadDigests whole_run_differs;
+  for (std::string_view hex : known_frame_digests()) {
+    whole_run_differs.frames.push_back(from_hex(hex));
+  }
+  const struct {
+    const char* what;
+    const WorkloadDigests& digests;
+    int differing_frames;
+    int first_differing_frame;
+  } cases[] = {{"1500 frames of zeros", missing, 2000, 0},
+               {"all frames right, whole run zero", whole_run_differs, 0, -1}};
+  for (const auto& c : cases) {
+    const Verdict verdict = compare(c.digests, known_frame_digests());
+    EXPECT_FALSE(verdict.pass) << c.what;
+    EXPECT_EQ(verdict.differing_frames, c.differing_frames) << c.what;
+    EXPECT_EQ(verdict.first_differing_frame, c.first_differing_frame) << c.what;
+    const Delivered d = report(verdict, 0.164);
+    EXPECT_EQ(d.status, 1) << c.what;
+    EXPECT_EQ(contains(d.text, "first frame that differs: 0\n"), c.differing_frames > 0) << d.text;
+    EXPECT_FALSE(contains(d.text, "--frames -1")) << d.text;
+  }
 }
 
 TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThree) {
@@ -119,6 +147,22 @@ TEST(Verify, FinenessGivesTheFiguresAroundThePaceAndTheirStep) {
     EXPECT_EQ(f.next_figure, c.next_figure) << c.seconds;
     EXPECT_NEAR(f.step_percent, c.step_percent, 0.001) << c.seconds;
   }
+}
+
+// The timed run prepares the workload and renders through the last frame: afterwards the record
+// holds frame 1999's last triangle, as the hashing run sees it.
+TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
+  auto load = std::make_unique<Workload>();
+  trace::Record last{};
+  hash_workload(*load, [&](int f, int t, trace::Record& r) {
+    if (f == frame_count - 1 && t == triangle_count - 1) {
+      last = r;
+    }
+  });
+  auto timed = std::make_unique<Workload>();  // zero: nothing prepared
+  const double seconds = time_frame_loop(*timed);
+  EXPECT_GT(seconds, 0.0);
+  EXPECT_EQ(trace::encode_record(timed->work), last);
 }
 
 TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {

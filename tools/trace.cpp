@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "driver/frame.h"
 #include "platform/fpu.h"
@@ -56,6 +55,7 @@ int refuse_terminal() {
 }
 
 trivelox::Workload workload;
+char output_buffer[1 << 20];  // outlives every use of standard output
 
 }  // namespace
 
@@ -98,8 +98,7 @@ int main(int argc, char** argv) {
   }
 
   platform::reset_fpu();
-  static std::vector<char> buffer(1 << 20);
-  std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
+  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   trace::write_trace(workload, stdout, range.first, range.end, text);
   return tools::finish_output(stdout, program, "the trace", tools::status_success);
 }

@@ -47,9 +47,13 @@ int deliver_report(std::FILE* out, const Verdict& v, double timed_seconds) {
   } else {
     std::fprintf(out, "%s: FAIL: %d of %d frames differ from the known-good digests\n", program,
                  v.differing_frames, frame_count);
-    std::fprintf(out, "first frame that differs: %d\n", v.first_differing_frame);
-    std::fprintf(out, "its values: trivelox-trace --frames %d:%d --text\n", v.first_differing_frame,
-                 v.first_differing_frame + 1);
+    if (v.first_differing_frame >= 0) {
+      std::fprintf(out, "first frame that differs: %d\n", v.first_differing_frame);
+      std::fprintf(out, "its values: trivelox-trace --frames %d:%d --text\n",
+                   v.first_differing_frame, v.first_differing_frame + 1);
+    } else {
+      std::fprintf(out, "every frame matches, but the whole run does not\n");
+    }
   }
   if (v.whole_run == known_whole_run) {
     std::fprintf(out, "whole run SHA-256: %s (known good)\n", v.whole_run.c_str());

@@ -176,13 +176,14 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
   EXPECT_TRUE(contains(d.text, "\nversion:      trivelox-verify " TRIVELOX_VERSION +
                                    (commit.empty() ? "\n" : " (commit " + commit + ")\n")))
       << d.text;
-  for (const char* line : {"\ncompiler:     ", "\nbuild:        " TRIVELOX_BUILD_TYPE ", ",
-                           "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
-                           "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
-                           "apart\n",
-                           "\npace:         24390244 triangles per second",
-                           "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
-                           "one step off the pace\n"}) {
+  for (const char* line :
+       {"\ncompiler:     ", "\nbuild:        " TRIVELOX_BUILD_TYPE ", ",
+        "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
+        "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
+        "apart\n",
+        "\npace:         24390244 triangles per second in the frame loop alone\n",
+        "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
+        "one step off the pace\n"}) {
     EXPECT_TRUE(contains(d.text, line)) << "no '" << line << "' in\n" << d.text;
   }
   EXPECT_TRUE(contains(d.text, "-ffp-contract=off")) << "the numeric flags are named";

@@ -71,9 +71,7 @@ int deliver_report(std::FILE* out, const Verdict& v, double timed_seconds) {
   const Fineness f = fineness(timed_seconds);
   std::fprintf(out, "timed run:    %.1f ticks here; neighbouring figures are %.1f %% apart\n",
                f.ticks, f.step_percent);
-  std::fprintf(out,
-               "pace:         %.0f triangles per second over one run of the frame loop, "
-               "without the prints\n",
+  std::fprintf(out, "pace:         %.0f triangles per second in the frame loop alone\n",
                timed_seconds > 0 ? rate_numerator / f.ticks : double(rate_numerator));
   std::fprintf(out, "figure:       %u (%u whole ticks) or %u (%u): up to one step off the pace\n",
                unsigned(f.figure), unsigned(f.whole_ticks), unsigned(f.next_figure),

@@ -13,6 +13,7 @@ enum class Sink {
   closed,       // the descriptor is closed before the program starts
   full_device,  // a device on which every write fails for want of space
   broken_pipe,  // a pipe whose reader is gone before the first byte
+  terminal,     // a pseudo-terminal in raw mode; what arrives on it is captured, byte for byte
 };
 
 struct ChildRun {

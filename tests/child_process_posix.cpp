@@ -2,10 +2,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 #include "child_process.h"
 
@@ -25,9 +29,54 @@ std::string read_all(std::FILE* file) {
   return text;
 }
 
-// Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe to close
-// in the parent afterwards, or -1.
-int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture) {
+// A pseudo-terminal in raw mode for one of the child's streams. A thread copies what arrives on
+// the master side into the capture file (so the child never blocks on a full terminal) until
+// every descriptor of the slave side is closed: the child's at its end, the parent's after it.
+class Terminal {
+ public:
+  explicit Terminal(std::FILE* capture) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+      return;
+    }
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) {
+      return;
+    }
+    cfmakeraw(&mode);
+    tcsetattr(slave_, TCSANOW, &mode);
+    reader_ = std::thread([this, capture] {
+      char buffer[4096];
+      ssize_t n = 0;
+      while ((n = read(master_, buffer, sizeof buffer)) > 0) {
+        std::fwrite(buffer, 1, std::size_t(n), capture);
+      }
+    });
+  }
+  ~Terminal() {
+    if (reader_.joinable()) {
+      reader_.join();
+    }
+    if (master_ >= 0) {
+      close(master_);
+    }
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int slave() const { return slave_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+};
+
+// Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe, or the
+// slave side of a terminal, to close in the parent afterwards, or -1.
+int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture,
+            std::unique_ptr<Terminal>& terminal) {
   switch (sink) {
     case Sink::captured:
       posix_spawn_file_actions_adddup2(&actions, fileno(capture), fd);
@@ -47,6 +96,12 @@ int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* c
       posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
       return ends[1];
     }
+    case Sink::terminal:
+      terminal = std::make_unique<Terminal>(capture);
+      if (terminal->slave() >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, terminal->slave(), fd);
+      }
+      return terminal->slave();
   }
   return -1;
 }
@@ -58,8 +113,10 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   std::FILE* err = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out);
-  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err);
+  std::unique_ptr<Terminal> out_terminal;
+  std::unique_ptr<Terminal> err_terminal;
+  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out, out_terminal);
+  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err, err_terminal);
 
   // The child starts with broken pipes fatal, as from a shell.
   posix_spawnattr_t attributes;
@@ -102,6 +159,8 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  out_terminal.reset();  // all that reached a terminal is in its capture file now
+  err_terminal.reset();
   outcome.out = read_all(out);
   outcome.err = read_all(err);
   std::fclose(out);

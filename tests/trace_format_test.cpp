@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "tools/trace_options.h"
 
 namespace trivelox::trace {
 namespace {
@@ -44,7 +48,7 @@ TEST(TraceFormat, RecordIsTwentyFourLittleEndianValuesInTraceOrderWithOneNaN) {
   EXPECT_EQ(r[3], 0x3F);
   for (std::size_t i = 0; i < values_per_record; ++i) {
     const std::uint32_t expected =
-        (i == 15 || i == 23) ? canonical_nan : std::bit_cast<std::uint32_t>(float(i + 1));
+        (i == 15 || i == 23) ? 0x7FC00000u : std::bit_cast<std::uint32_t>(float(i + 1));
     EXPECT_EQ(word_at(r, i), expected) << "value " << i;
   }
 }
@@ -56,6 +60,11 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
   odd.camera[2].cz = -0.0f;
   odd.sample[1].v = 1e-40f;  // subnormal
   odd.sample[1].w = -std::numeric_limits<float>::infinity();
+  // Nine significant digits give back every binary32 value; this one needs all nine.
+  odd.sample[2].u = std::bit_cast<float>(0x4120000Bu);  // 10.0000105, and 10.00001 at %.8g
+  char eight[32];
+  std::snprintf(eight, sizeof eight, "%.8g", double(odd.sample[2].u));
+  ASSERT_NE(std::strtof(eight, nullptr), odd.sample[2].u) << "a value that needs nine digits";
 
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
@@ -74,6 +83,58 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
     EXPECT_EQ(canonical_bits(got), canonical_bits(want[i])) << "value " << i;
   }
   EXPECT_STREQ(cursor, "\n");
+}
+
+TEST(TraceFormat, StopsAfterTheFirstFrameWithAFailedWrite) {
+  auto load = std::make_unique<Workload>();
+  for (const bool text : {false, true}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    char buffer[4096];  // smaller than one frame's trace, so frame 0 already fails
+    std::setvbuf(full, buffer, _IOFBF, sizeof buffer);
+    EXPECT_EQ(write_trace(*load, full, 10, frame_count, text), 11) << "text: " << text;
+    std::fclose(full);
+  }
+}
+
+TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
+  const struct {
+    const char* text;
+    std::optional<FrameRange> range;
+  } cases[] = {
+      {"0:2000", FrameRange{0, 2000}},
+      {"0:1", FrameRange{0, 1}},
+      {"1999:2000", FrameRange{1999, 2000}},
+      {"3:3", FrameRange{3, 3}},  // empty, and accepted
+      {"2000:2000", FrameRange{2000, 2000}},
+      {"007:010", FrameRange{7, 10}},
+      {"0:2001", std::nullopt},
+      {"2001:2001", std::nullopt},
+      {"-1:5", std::nullopt},
+      {"5:4", std::nullopt},
+      {"a:b", std::nullopt},
+      {"3:", std::nullopt},
+      {":3", std::nullopt},
+      {":", std::nullopt},
+      {"", std::nullopt},
+      {"3", std::nullopt},
+      {"1:2:3", std::nullopt},
+      {"+1:2", std::nullopt},
+      {" 1:2", std::nullopt},
+      {"1:2 ", std::nullopt},
+      {"1.0:2", std::nullopt},
+      {"0x1:2", std::nullopt},
+      {"4294967296:1", std::nullopt},  // beyond int, not wrapped round
+      {"0:4294967297", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<FrameRange> got = parse_frame_range(c.text);
+    ASSERT_EQ(got.has_value(), c.range.has_value()) << "'" << c.text << "'";
+    if (got) {
+      EXPECT_EQ(got->first, c.range->first) << c.text;
+      EXPECT_EQ(got->end, c.range->end) << c.text;
+    }
+  }
 }
 
 }  // namespace

@@ -2,22 +2,55 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "build_info.h"
+#include "child_process.h"
+#include "kernel/numeric_rules.h"
 #include "tools/known_digests.h"
+#include "tools/verify_report.h"
 
 namespace trivelox::verify {
 namespace {
+
+struct Delivered {
+  int status;
+  std::string text;
+};
+
+// The report as the verifier writes it, and the exit status it ends with.
+Delivered report(const Verdict& verdict, double timed_seconds) {
+  std::FILE* file = std::tmpfile();
+  EXPECT_NE(file, nullptr);
+  Delivered d{deliver_report(file, verdict, timed_seconds), {}};
+  std::rewind(file);
+  char buffer[4096];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    d.text.append(buffer, n);
+  }
+  std::fclose(file);
+  return d;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // One value of one triangle changed, as a wrong build or a faulty unit would change it.
 struct Fault {
   int frame;
   int triangle;
   std::size_t byte;
+  const char* trace_command;  // the command that the report offers for the frame's values
 };
 
-TEST(Verify, AChangedValueFailsTheVerdictAndNamesItsFrame) {
-  const Fault faults[] = {{0, 0, 0}, {0, 1234, 95}, {1999, 1999, 40}};
+TEST(Verify, AChangedValueFailsWithStatusOneAndNamesItsFrame) {
+  const Fault faults[] = {{0, 0, 0, "trivelox-trace --frames 0:1 --text"},
+                          {1234, 5, 95, "trivelox-trace --frames 1234:1235 --text"},
+                          {1999, 1999, 40, "trivelox-trace --frames 1999:2000 --text"}};
   auto load = std::make_unique<Workload>();
   for (const Fault& fault : faults) {
     const WorkloadDigests digests = hash_workload(*load, [&](int f, int t, trace::Record& r) {
@@ -30,16 +63,150 @@ TEST(Verify, AChangedValueFailsTheVerdictAndNamesItsFrame) {
     EXPECT_EQ(verdict.first_differing_frame, fault.frame);
     EXPECT_EQ(verdict.differing_frames, 1);
     EXPECT_NE(verdict.whole_run, known_whole_run);
+
+    const Delivered d = report(verdict, 0.164);
+    EXPECT_EQ(d.status, 1) << d.text;
+    EXPECT_TRUE(contains(d.text, "FAIL: 1 of 2000 frames differ")) << d.text;
+    EXPECT_TRUE(contains(d.text, "first frame that differs: " + std::to_string(fault.frame)))
+        << d.text;
+    EXPECT_TRUE(contains(d.text, std::string("its values: ") + fault.trace_command + "\n"))
+        << d.text;
+    EXPECT_TRUE(contains(d.text, ", known good: " + std::string(known_whole_run))) << d.text;
+    EXPECT_FALSE(contains(d.text, "PASS")) << d.text;
   }
 }
 
-TEST(Verify, MissingFramesAreDifferences) {
-  WorkloadDigests digests;
-  digests.frames.resize(1500);
-  const Verdict verdict = compare(digests, known_frame_digests());
-  EXPECT_FALSE(verdict.pass);
-  EXPECT_EQ(verdict.first_differing_frame, 0);
-  EXPECT_EQ(verdict.differing_frames, 2000);
+Digest from_hex(std::string_view hex) {
+  Digest digest{};
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    digest[i] =
+        static_cast<unsigned char>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+  }
+  return digest;
+}
+
+// Digests that are not the workload's fail however they differ: frames missing, or every frame
+// right but the whole run not (the known-good data disagreeing with itself).
+TEST(Verify, IncompleteOrInconsistentDigestsFail) {
+  WorkloadDigests missing;
+  missing.frames.resize(1500);
+  WorkloadDigests whole_run_differs;
+  for (std::string_view hex : known_frame_digests()) {
+    whole_run_differs.frames.push_back(from_hex(hex));
+  }
+  const struct {
+    const char* what;
+    const WorkloadDigests& digests;
+    int differing_frames;
+    int first_differing_frame;
+  } cases[] = {{"1500 frames of zeros", missing, 2000, 0},
+               {"all frames right, whole run zero", whole_run_differs, 0, -1}};
+  for (const auto& c : cases) {
+    const Verdict verdict = compare(c.digests, known_frame_digests());
+    EXPECT_FALSE(verdict.pass) << c.what;
+    EXPECT_EQ(verdict.differing_frames, c.differing_frames) << c.what;
+    EXPECT_EQ(verdict.first_differing_frame, c.first_differing_frame) << c.what;
+    const Delivered d = report(verdict, 0.164);
+    EXPECT_EQ(d.status, 1) << c.what;
+    EXPECT_EQ(contains(d.text, "first frame that differs: 0\n"), c.differing_frames > 0) << d.text;
+    EXPECT_FALSE(contains(d.text, "--frames -1")) << d.text;
+  }
+}
+
+TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThree) {
+  const Verdict verdicts[] = {{true, 0, -1, std::string(known_whole_run)},
+                              {false, 3, 17, std::string(64, '0')}};
+  for (const Verdict& verdict : verdicts) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(deliver_report(full, verdict, 0.164), 3) << "pass: " << verdict.pass;
+    std::fclose(full);
+  }
+}
+
+// The benchmark counts whole ticks (a run under one tick as one) and prints 400000000 / ticks.
+TEST(Verify, FinenessGivesTheFiguresAroundThePaceAndTheirStep) {
+  const struct {
+    double seconds;
+    std::uint32_t whole_ticks, figure, next_figure;
+    double step_percent;
+  } cases[] = {
+      {0.164, 16, 25000000, 23529411, 6.250},  // 25000000 / 23529411 = 1.0625000053
+      {0.175, 17, 23529411, 22222222, 5.882},
+      {0.0999, 9, 44444444, 40000000, 11.111},
+      {1.005, 100, 4000000, 3960396, 1.000},
+      {0.004, 1, 400000000, 200000000, 100.000},  // under one tick
+      {0.015, 1, 400000000, 200000000, 100.000},
+      {0.025, 2, 200000000, 133333333, 50.000},
+  };
+  for (const auto& c : cases) {
+    const Fineness f = fineness(c.seconds);
+    EXPECT_NEAR(f.ticks, c.seconds * 100, 1e-9) << c.seconds;
+    EXPECT_EQ(f.whole_ticks, c.whole_ticks) << c.seconds;
+    EXPECT_EQ(f.figure, c.figure) << c.seconds;
+    EXPECT_EQ(f.next_figure, c.next_figure) << c.seconds;
+    EXPECT_NEAR(f.step_percent, c.step_percent, 0.001) << c.seconds;
+  }
+}
+
+// The timed run prepares the workload and renders through the last frame: afterwards the record
+// holds frame 1999's last triangle, as the hashing run sees it.
+TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
+  auto load = std::make_unique<Workload>();
+  trace::Record last{};
+  hash_workload(*load, [&](int f, int t, trace::Record& r) {
+    if (f == frame_count - 1 && t == triangle_count - 1) {
+      last = r;
+    }
+  });
+  auto timed = std::make_unique<Workload>();  // zero: nothing prepared
+  const double seconds = time_frame_loop(*timed);
+  EXPECT_GT(seconds, 0.0);
+  EXPECT_EQ(trace::encode_record(timed->work), last);
+}
+
+TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
+  const Delivered d = report({true, 0, -1, std::string(known_whole_run)}, 0.164);
+  EXPECT_EQ(d.status, 0) << d.text;
+  EXPECT_EQ(d.text.find("trivelox-verify: PASS: all 2000 frames match"), 0u) << d.text;
+  EXPECT_TRUE(
+      contains(d.text, "whole run SHA-256: " + std::string(known_whole_run) + " (known good)\n"))
+      << d.text;
+  const std::string commit = TRIVELOX_GIT_COMMIT;
+  EXPECT_TRUE(contains(d.text, "\nversion:      trivelox-verify " TRIVELOX_VERSION +
+                                   (commit.empty() ? "\n" : " (commit " + commit + ")\n")))
+      << d.text;
+  for (const char* line :
+       {"\ncompiler:     ", "\nbuild:        " TRIVELOX_BUILD_TYPE ", ",
+        "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
+        "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
+        "apart\n",
+        "\npace:         24390244 triangles per second in the frame loop alone\n",
+        "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
+        "one step off the pace\n"}) {
+    EXPECT_TRUE(contains(d.text, line)) << "no '" << line << "' in\n" << d.text;
+  }
+  EXPECT_TRUE(contains(d.text, "-ffp-contract=off")) << "the numeric flags are named";
+}
+
+// The real program on this build: every frame matches, the status says so, and the report says
+// what it computed on.
+TEST(Verify, ThisBuildPassesWithStatusZero) {
+  const testing::Outcome o = testing::run_program(
+      TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::captured});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out.find("trivelox-verify: PASS: all 2000 frames match the known-good digests\n"
+                       "whole run SHA-256: " +
+                       std::string(known_whole_run) + " (known good)\n"),
+            0u)
+      << o.out;
+  EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;
+  // The start-up's setting is the one in force when the workload runs.
+#if TRIVELOX_X87_MATH
+  EXPECT_TRUE(contains(o.out, "x87, control word 0x127F in force (start-up")) << o.out;
+#endif
+  EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;
 }
 
 }  // namespace

@@ -1,19 +1,25 @@
 // trivelox-trace: the benchmark's workload, frame by frame, with every triangle's results shown.
-#include <cerrno>
-#include <charconv>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string_view>
-#include <vector>
 
 #include "driver/frame.h"
 #include "platform/fpu.h"
+#include "tools/known_digests.h"
+#include "tools/tool_output.h"
 #include "tools/trace_format.h"
+#include "tools/trace_options.h"
 
 namespace {
 
-constexpr const char* usage_text =
+constexpr const char* program = "trivelox-trace";
+
+// The help text; the whole run's digest comes from the known-good data.
+constexpr const char* usage_head =
     "Usage: trivelox-trace [--frames A:B] [--text]\n"
+    "       trivelox-trace --help | --version\n"
     "\n"
     "Runs the Trivelox benchmark's workload (the same scene, frame loop and kernels, untimed)\n"
     "and writes, for each frame in order and each of its 2000 triangles in order, the triangle's\n"
@@ -21,86 +27,78 @@ constexpr const char* usage_text =
     "u, v, w of vertices 0, 1, 2.\n"
     "\n"
     "By default each record is 24 little-endian IEEE binary32 values (96 bytes), every NaN\n"
-    "written as 0x7FC00000, on standard output. Its SHA-256 over frames 0 to 1999 is\n"
-    "c18c3e450f0cf69336655339189d1844827e6beba0eee23dadcd7198e9dfae14.\n"
+    "written as 0x7FC00000, on standard output, which must not be a terminal. Its SHA-256 over\n"
+    "frames 0 to 1999 is\n";
+constexpr const char* usage_tail =
     "\n"
     "Options:\n"
     "  --frames A:B  only frames A to B-1 (0 <= A <= B <= 2000; default 0:2000)\n"
     "  --text        one readable line per triangle instead: frame, triangle, the 24 values\n"
-    "  --help        show this text\n";
-
-bool parse_int(std::string_view text, int& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  return error == std::errc() && ptr == end && !text.empty();
-}
-
-bool parse_frames(std::string_view text, int& first, int& end) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string_view::npos) {
-    return false;
-  }
-  return parse_int(text.substr(0, colon), first) && parse_int(text.substr(colon + 1), end) &&
-         0 <= first && first <= end && end <= trivelox::frame_count;
-}
+    "  --help        show this text\n"
+    "  --version     show the version and the commit it was built from\n"
+    "\n"
+    "Exit status: 0 when the whole trace was written, 2 on a usage error, 3 when standard\n"
+    "output could not take it (the trace stops at the first frame with a failed write),\n"
+    "4 when standard output is a terminal and the trace is binary.\n";
 
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "trivelox-trace: %s '%s'\nTry 'trivelox-trace --help'.\n", message,
-               argument);
-  return 2;
+  std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-trace --help'.\n", program, message, argument);
+  return trivelox::tools::status_usage;
+}
+
+int refuse_terminal() {
+  std::fprintf(stderr,
+               "%s: not writing the binary trace to a terminal; use --text for readable lines, "
+               "or redirect standard output (trivelox-trace | sha256sum)\n",
+               program);
+  return trivelox::tools::status_terminal;
 }
 
 trivelox::Workload workload;
+char output_buffer[1 << 20];  // outlives every use of standard output
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int first = 0;
-  int end = trivelox::frame_count;
+  using namespace trivelox;
+  trace::FrameRange range;
   bool text = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    std::optional<trace::FrameRange> parsed;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(usage_text, stdout);
-      return 0;
+      std::fputs(usage_head, stdout);
+      std::printf("%.*s.\n", int(verify::known_whole_run.size()), verify::known_whole_run.data());
+      std::fputs(usage_tail, stdout);
+      return tools::finish_output(stdout, program, "the help text", tools::status_success);
+    } else if (arg == "--version") {
+      std::puts(tools::version_line(program).c_str());
+      return tools::finish_output(stdout, program, "the version", tools::status_success);
     } else if (arg == "--text") {
       text = true;
     } else if (arg == "--frames") {
       if (i + 1 == argc) {
         return usage_error("missing frame range after", argv[i]);
       }
-      if (!parse_frames(argv[++i], first, end)) {
+      if (!(parsed = trace::parse_frame_range(argv[++i]))) {
         return usage_error("invalid frame range", argv[i]);
       }
+      range = *parsed;
     } else if (arg.starts_with("--frames=")) {
-      if (!parse_frames(arg.substr(9), first, end)) {
+      if (!(parsed = trace::parse_frame_range(arg.substr(9)))) {
         return usage_error("invalid frame range", argv[i] + 9);
       }
+      range = *parsed;
     } else {
       return usage_error("unknown argument", argv[i]);
     }
   }
-
-  trivelox::platform::reset_fpu();
-  static std::vector<char> buffer(1 << 20);
-  std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
-
-  trivelox::prepare_workload(workload);
-  for (int frame = first; frame < end; ++frame) {
-    if (text) {
-      trivelox::render_frame(workload, frame, [](int f, int t, const trivelox::TriangleWork& w) {
-        trivelox::trace::write_text_record(stdout, f, t, w);
-      });
-    } else {
-      trivelox::render_frame(workload, frame, [](int, int, const trivelox::TriangleWork& w) {
-        const trivelox::trace::Record record = trivelox::trace::encode_record(w);
-        std::fwrite(record.data(), 1, record.size(), stdout);
-      });
-    }
+  if (!text && isatty(STDOUT_FILENO)) {
+    return refuse_terminal();
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "trivelox-trace: cannot write the trace: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
+
+  platform::reset_fpu();
+  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
+  trace::write_trace(workload, stdout, range.first, range.end, text);
+  return tools::finish_output(stdout, program, "the trace", tools::status_success);
 }

@@ -69,4 +69,27 @@ inline void write_text_record(std::FILE* out, int frame, int triangle, const Tri
   std::fputc('\n', out);
 }
 
+// Runs frames [first, end) of the workload and writes their trace to `out`, binary or as text.
+// Stops after the first frame during which a write failed (ferror on `out`). Returns the frame
+// after the last one run: `end` when every frame ran.
+inline int write_trace(Workload& load, std::FILE* out, int first, int end, bool text) {
+  prepare_workload(load);
+  for (int frame = first; frame < end; ++frame) {
+    if (text) {
+      render_frame(load, frame, [out](int f, int t, const TriangleWork& work) {
+        write_text_record(out, f, t, work);
+      });
+    } else {
+      render_frame(load, frame, [out](int, int, const TriangleWork& work) {
+        const Record record = encode_record(work);
+        std::fwrite(record.data(), 1, record.size(), out);
+      });
+    }
+    if (std::ferror(out)) {
+      return frame + 1;
+    }
+  }
+  return end;
+}
+
 }  // namespace trivelox::trace

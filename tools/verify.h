@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/frame.h"
+#include "tools/known_digests.h"
 #include "tools/sha256.h"
 #include "tools/trace_format.h"
 
@@ -55,9 +56,6 @@ WorkloadDigests hash_workload(Workload& load, Inspect&& inspect) {
   digests.whole_run = run_hash.finish();
   return digests;
 }
-
-inline constexpr std::string_view known_whole_run =
-    "c18c3e450f0cf69336655339189d1844827e6beba0eee23dadcd7198e9dfae14";
 
 struct Verdict {
   bool pass = false;

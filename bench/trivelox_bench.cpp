@@ -1,9 +1,9 @@
 // trivelox-bench: the benchmark's kernels and loop under Google Benchmark, for precise figures.
 //
 // Its exit status says whether the figures were delivered. Left to itself the library exits 0
-// when the filter matches nothing, when standard output or the results file cannot be written and
-// when a format it does not know is asked for, and aborts on a repetition count below 1; all of
-// those are caught here.
+// when the filter matches nothing, when the writes to standard output or to the results file fail
+// and when a format it does not know is asked for (it prints its help), and aborts on a
+// repetition count below 1; all of those are caught here.
 #include <benchmark/benchmark.h>
 
 #include <cctype>

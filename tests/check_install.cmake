@@ -2,7 +2,6 @@
 #   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
 #   -DSOURCE_DIR=<source tree> -DVERSION=<project version> -DMAINTAINER=<package maintainer>
 #   [-DGZIP=<gzip, when the build compresses>] [-DEMULATOR=<path>]
-#   [-DPROGRAMS_WITHOUT_PAGE=<programs whose page is not written yet>]
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 
@@ -82,16 +81,10 @@ foreach(section OUTPUT "COMPANION TOOLS")
 endforeach()
 
 # Every installed program has its page, and `man PROGRAM` finds it with the prefix's pages on
-# MANPATH. A program still waiting for its page is listed by the caller, until the page comes.
+# MANPATH.
 file(GLOB installed_programs RELATIVE "${PREFIX}/bin" "${PREFIX}/bin/*")
 foreach(program IN LISTS installed_programs)
   set(page "${man_dir}/${program}.1${installed_suffix}")
-  if(program IN_LIST PROGRAMS_WITHOUT_PAGE)
-    if(EXISTS "${page}")
-      message(FATAL_ERROR "${program} has its page now: take it off PROGRAMS_WITHOUT_PAGE")
-    endif()
-    continue()
-  endif()
   if(NOT EXISTS "${page}")
     message(FATAL_ERROR "bin/${program} has no manual page (${page})")
   endif()

@@ -1,6 +1,5 @@
 # Builds the Debian package of a build tree with CPack and checks it with lintian.
 #   -DBUILD_DIR=<build tree> -DOUT=<disposable folder> -DCPACK=<cpack> -DLINTIAN=<lintian>
-#   [-DPROGRAMS_WITHOUT_PAGE=<programs whose page is not written yet>]
 # Every error and warning lintian reports fails the check, but two: bogus-mail-host for an
 # address in the reserved .invalid domain (the maintainer placeholder, which is no address) and
 # no-manual-page for a program still waiting for its page.
@@ -24,10 +23,6 @@ set(refused "")
 foreach(tag IN LISTS tags)
   string(STRIP "${tag}" tag)
   if(tag MATCHES "^E: [^ ]+: bogus-mail-host [A-Za-z-]+ [^ ]+@[^ ]+\\.invalid$")
-    continue()
-  endif()
-  if(tag MATCHES "^W: [^ ]+: no-manual-page \\[usr/bin/([^ ]+)\\]$"
-     AND CMAKE_MATCH_1 IN_LIST PROGRAMS_WITHOUT_PAGE)
     continue()
   endif()
   string(APPEND refused "\n  ${tag}")

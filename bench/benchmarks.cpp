@@ -1,0 +1,209 @@
+// Every benchmark runs the benchmark's own code, whose stores are kept observable by its own
+// compiler barriers; nothing here reads a result inside the timed loop.
+#include "bench/benchmarks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "bench/plain_port.h"
+#include "driver/frame.h"
+#include "platform/fpu.h"
+#include "tools/trace_format.h"
+
+namespace trivelox::bench {
+namespace {
+
+// In static storage, as in the benchmark program.
+Workload the_workload;
+
+Workload& workload() {
+  static const bool prepared = (prepare_workload(the_workload), true);
+  (void)prepared;
+  return the_workload;
+}
+
+int next_frame(int frame) {
+  return frame + 1 == frame_count ? 0 : frame + 1;
+}
+
+int next_triangle(int t) {
+  return t + 1 == triangle_count ? 0 : t + 1;
+}
+
+// One view per frame, angles stepping through the run's 2000 frames.
+void BM_set_view(benchmark::State& state) {
+  Workload& load = workload();
+  int frame = 0;
+  for (auto _ : state) {
+    const float angle = float(frame);
+    load.view.set_view(viewing_distance, angle, angle);
+    frame = next_frame(frame);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One vertex projection and its camera-point copy, vertices in scene order.
+void BM_project_vertex(benchmark::State& state) {
+  Workload& load = workload();
+  load.view.set_view(viewing_distance, 17, 17);
+  TriangleWork& work = load.work;
+  int t = 0;
+  for (auto _ : state) {
+    load.view.project_vertex(load.scene.x[t][0], load.scene.y[t][0], load.scene.z[t][0],
+                             work.screen[0].sx, work.screen[0].sy);
+    work.camera[0] = load.view.camera_point;
+    publish(work.screen[0]);
+    publish(work.camera[0]);
+    t = next_triangle(t);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// One gradient set-up and its three evaluations, on the camera and screen points of one frame.
+void BM_setup_and_evaluate_gradients(benchmark::State& state) {
+  Workload& load = workload();
+  load.view.set_view(viewing_distance, 17, 17);
+  static TriangleWork frame_work[triangle_count];
+  for (int t = 0; t < triangle_count; ++t) {
+    render_triangle(load, t);
+    frame_work[t] = load.work;
+  }
+  int t = 0;
+  for (auto _ : state) {
+    TriangleWork& w = frame_work[t];
+    load.gradients.setup_gradients(w.camera[0], w.camera[1], w.camera[2]);
+    for (int k = 0; k < 3; ++k) {
+      load.gradients.evaluate_gradients(w.screen[k].sx, w.screen[k].sy, w.sample[k].u,
+                                        w.sample[k].v, w.sample[k].w);
+    }
+    publish(w.sample);
+    t = next_triangle(t);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The whole pass of one triangle, as the timed loop runs it; items per second are triangles.
+void BM_triangle_pass(benchmark::State& state) {
+  Workload& load = workload();
+  load.view.set_view(viewing_distance, 17, 17);
+  int t = 0;
+  for (auto _ : state) {
+    render_triangle(load, t);
+    t = next_triangle(t);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("triangles");
+}
+
+// Frames in run order, then the count of triangles they rendered. Inlined, so that BM_frame's
+// loop addresses its static workload directly, as the program's does.
+TRIVELOX_INLINE void run_frames(benchmark::State& state, Workload& load) {
+  int frame = 0;
+  for (auto _ : state) {
+    render_frame(load, frame, NoObserver{});
+    frame = next_frame(frame);
+  }
+  state.SetItemsProcessed(state.iterations() * triangle_count);
+  state.SetLabel("triangles");
+}
+
+// One whole frame of 2000 triangles, frames in run order; items per second are triangles.
+void BM_frame(benchmark::State& state) {
+  run_frames(state, workload());
+}
+
+// One thread's workload on cache lines of its own, so that no other thread's stores share a line
+// with it: 128 bytes, as processors that fetch 64-byte lines in pairs need.
+struct alignas(128) ThreadWorkload {
+  Workload load;
+};
+
+// Whole frames on every thread of the run at once. Each thread builds its own workload in its
+// own storage before its timed loop; nothing is shared between them.
+void BM_frame_threads(benchmark::State& state) {
+  // Threads inherit the floating-point setting on POSIX hosts; this holds on every host.
+  platform::reset_fpu();
+  const auto own = std::make_unique<ThreadWorkload>();
+  prepare_workload(own->load);
+  run_frames(state, own->load);
+}
+
+// The yardstick: a plain port of the same arithmetic, built with the same compiler and flags.
+void BM_plain_port_frame(benchmark::State& state) {
+  int frame = 0;
+  for (auto _ : state) {
+    plain_port::render_frame(frame);
+    benchmark::ClobberMemory();
+    frame = next_frame(frame);
+  }
+  state.SetItemsProcessed(state.iterations() * triangle_count);
+  state.SetLabel("triangles");
+}
+
+constexpr Benchmark all[] = {
+    {"BM_set_view", BM_set_view, "one frame's view set-up (once per frame)", false},
+    {"BM_project_vertex", BM_project_vertex,
+     "one vertex projection and its camera-point copy (three per triangle)", false},
+    {"BM_setup_and_evaluate_gradients", BM_setup_and_evaluate_gradients,
+     "one gradient set-up and its three evaluations (one per triangle)", false},
+    {"BM_triangle_pass", BM_triangle_pass, "one whole triangle pass", false},
+    {"BM_frame", BM_frame, "one whole frame of 2000 triangles, as the timed loop runs it", false},
+    {"BM_frame_threads", BM_frame_threads,
+     "whole frames on N threads at once, each with its own workload: the machine's figure", true},
+    {"BM_plain_port_frame", BM_plain_port_frame,
+     "the same frame as a plain port would write it: the yardstick for BM_frame", false},
+};
+
+}  // namespace
+
+std::span<const Benchmark> benchmarks() {
+  return all;
+}
+
+std::vector<int> thread_counts() {
+  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  std::vector<int> counts;
+  for (int n = 1; n < cores; n *= 2) {
+    counts.push_back(n);
+  }
+  counts.push_back(cores);
+  return counts;
+}
+
+void register_benchmarks() {
+  for (const Benchmark& b : all) {
+    benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(b.name, b.function);
+    if (b.threaded) {
+      registered->UseRealTime();
+      for (int n : thread_counts()) {
+        registered->Threads(n);
+      }
+    }
+  }
+}
+
+bool plain_port_agrees() {
+  Workload& load = workload();
+  plain_port::prepare();
+  for (int frame : {0, 1, 777, 1999}) {
+    render_frame(load, frame, NoObserver{});
+    plain_port::render_frame(frame);
+    float plain[24];
+    plain_port::last_record(plain);
+    const trace::Values ours = trace::record_values(load.work);
+    for (int i = 0; i < 24; ++i) {
+      if (trace::canonical_bits(plain[i]) != trace::canonical_bits(ours[i])) {
+        std::fprintf(stderr,
+                     "trivelox-bench: the plain port differs from the benchmark in frame %d, "
+                     "value %d: the two cannot be compared\n",
+                     frame, i);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace trivelox::bench

@@ -1,0 +1,33 @@
+// The benchmarks trivelox-bench runs: the workload's kernels, its triangle pass and its frame loop
+// under Google Benchmark, the same frame on every core at once, and the plain-port yardstick.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <span>
+#include <vector>
+
+namespace trivelox::bench {
+
+struct Benchmark {
+  const char* name;
+  void (*function)(benchmark::State&);
+  const char* what;  // what one iteration is, for --help
+  // Run on each of thread_counts() at once, timed by the wall clock: items per second are then
+  // the whole machine's triangles per second.
+  bool threaded;
+};
+
+std::span<const Benchmark> benchmarks();
+
+// 1, 2, 4, ... below the number of cores, then the number of cores itself.
+std::vector<int> thread_counts();
+
+// Registers every benchmark with the library, in the order of benchmarks().
+void register_benchmarks();
+
+// Whether the plain port computes what the benchmark computes, bit for bit, on a few frames;
+// when it does not, says where on standard error. The comparison means nothing otherwise.
+bool plain_port_agrees();
+
+}  // namespace trivelox::bench

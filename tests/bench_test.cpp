@@ -1,0 +1,144 @@
+// trivelox-bench's own text and figures, run as a user runs it: its help, its version, the build
+// it reports with its results, and the whole machine's figure on several threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build_info.h"
+#include "child_process.h"
+#include "platform/host_info.h"
+
+namespace {
+
+using trivelox::testing::ChildRun;
+using trivelox::testing::Outcome;
+using trivelox::testing::run_program;
+
+Outcome run_bench(std::vector<std::string> args) {
+  Outcome o = run_program(TRIVELOX_BENCH_PATH, ChildRun{std::move(args)});
+  EXPECT_EQ(o.status, 0) << o.err;
+  return o;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    result.push_back(line);
+  }
+  return result;
+}
+
+// The string value of `key` in the first object of JSON text that has it, unescaped.
+std::string json_string(const std::string& json, const std::string& key) {
+  const std::string opening = "\"" + key + "\": \"";
+  std::size_t i = json.find(opening);
+  if (i == std::string::npos) {
+    return "(no " + key + ")";
+  }
+  std::string value;
+  for (i += opening.size(); i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] == '\\') {
+      ++i;
+    }
+    value += json[i];
+  }
+  return value;
+}
+
+// Every number that follows `key` in JSON text, in order.
+std::vector<double> json_numbers(const std::string& json, const std::string& key) {
+  std::vector<double> values;
+  const std::string opening = "\"" + key + "\": ";
+  for (std::size_t i = json.find(opening); i != std::string::npos; i = json.find(opening, i + 1)) {
+    values.push_back(std::stod(json.substr(i + opening.size())));
+  }
+  return values;
+}
+
+TEST(Bench, HelpNamesTheProgramListsEveryBenchmarkThenTheLibraryFlags) {
+  const std::string help = run_bench({"--help"}).out;
+  EXPECT_EQ(help.rfind("Usage: trivelox-bench", 0), 0u) << help;
+  const std::size_t library_flags = help.find("[--benchmark_filter=<regex>]");
+  ASSERT_NE(library_flags, std::string::npos) << help;
+
+  std::set<std::string> families;
+  for (const std::string& name : lines(run_bench({"--benchmark_list_tests"}).out)) {
+    families.insert(name.substr(0, name.find('/')));
+  }
+  ASSERT_GE(families.size(), 7u);
+  for (const std::string& family : families) {
+    const std::size_t listed = help.find("  " + family);
+    EXPECT_NE(listed, std::string::npos) << family << " is not in the help";
+    EXPECT_LT(listed, library_flags) << family << " comes after the library's flags";
+  }
+  EXPECT_NE(help.find("Library was built as DEBUG"), std::string::npos) << "explained in the help";
+  EXPECT_NE(help.find("Exit status"), std::string::npos);
+}
+
+TEST(Bench, VersionGivesTheProjectVersionAndCommit) {
+  const std::vector<std::string> version = lines(run_bench({"--version"}).out);
+  ASSERT_FALSE(version.empty());
+  EXPECT_EQ(version[0], "trivelox-bench (Trivelox) " TRIVELOX_VERSION);
+  const std::string commit = TRIVELOX_GIT_COMMIT;
+  if (!commit.empty()) {
+    ASSERT_GE(version.size(), 2u);
+    EXPECT_EQ(version[1], "commit " + commit);
+  }
+}
+
+TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
+  const std::string json = run_bench({"--benchmark_filter=BM_set_view$",
+                                      "--benchmark_min_time=0.001", "--benchmark_format=json"})
+                               .out;
+  namespace platform = trivelox::platform;
+  const struct {
+    const char* key;
+    std::string value;
+  } expected[] = {
+      {"trivelox_version", TRIVELOX_VERSION},
+      {"trivelox_build_type", TRIVELOX_BUILD_TYPE},
+      {"trivelox_build_flags", TRIVELOX_BUILD_FLAGS},
+      {"trivelox_compiler", platform::compiler_description()},
+      {"trivelox_architecture", platform::architecture_description()},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(json_string(json, e.key), e.value) << e.key;
+  }
+  if (*TRIVELOX_GIT_COMMIT != '\0') {
+    EXPECT_EQ(json_string(json, "trivelox_commit"), TRIVELOX_GIT_COMMIT);
+  }
+  EXPECT_NE(json_string(json, "trivelox_fpu").find(" in force"), std::string::npos);
+}
+
+// Thread counts 1, 2, 4, ... up to the core count, and on each, items per second are the whole
+// machine's triangles per wall-clock second: 2000 triangles per frame over the wall-clock time of
+// one frame of the machine (the library's time per iteration, iterations of all threads counted).
+TEST(Bench, FramesOnEveryThreadCountGiveTheMachinesTrianglesPerSecond) {
+  const std::string json = run_bench({"--benchmark_filter=BM_frame_threads",
+                                      "--benchmark_min_time=0.001", "--benchmark_format=json"})
+                               .out;
+  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  std::vector<double> expected_threads;
+  for (int n = 1; n < cores; n *= 2) {
+    expected_threads.push_back(n);
+  }
+  expected_threads.push_back(cores);
+  EXPECT_EQ(json_numbers(json, "threads"), expected_threads) << json;
+
+  EXPECT_EQ(json_string(json, "time_unit"), "ns");
+  const std::vector<double> wall_ns = json_numbers(json, "real_time");
+  const std::vector<double> rate = json_numbers(json, "items_per_second");
+  ASSERT_EQ(wall_ns.size(), expected_threads.size());
+  ASSERT_EQ(rate.size(), expected_threads.size());
+  for (std::size_t i = 0; i < rate.size(); ++i) {
+    EXPECT_NEAR(rate[i] * wall_ns[i] * 1e-9, 2000.0, 1.0) << expected_threads[i] << " threads";
+  }
+}
+
+}  // namespace

@@ -21,8 +21,10 @@ timespec PosixSystem::monotonic_clock() noexcept {
   return now;
 }
 
-// A second the C library cannot convert leaves every field zero: the anchor is then midnight.
+// The time zone is read from the environment now (localtime_r alone need not do it). A second
+// the C library cannot convert leaves every field zero: the anchor is then midnight.
 tm PosixSystem::local_time(time_t seconds) noexcept {
+  tzset();
   tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
     local = tm{};

@@ -70,8 +70,11 @@ class BasicSystemHost {
       if (written > 0) {
         bytes += written;
         size -= std::size_t(written);
-      } else if (written == 0 ||
-                 !(errno == EINTR || (would_block(errno) && system_.wait_writable(console_fd_)))) {
+      } else if (written < 0 && errno == EINTR) {
+        continue;
+      } else if (written < 0 && would_block(errno) && system_.wait_writable(console_fd_)) {
+        continue;
+      } else {
         break;
       }
     }

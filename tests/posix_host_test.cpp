@@ -132,67 +132,64 @@ constexpr std::int64_t morning = utc(sys_days{year{2026} / 6 / 15}, 10h);
 const std::vector<std::int64_t> run_readings = {uptime, uptime + 200 * ms, uptime + 1700 * ms};
 const std::vector<std::string> run_times = {"10:00:00.00", "10:00:00.20", "10:00:01.70"};
 
-TEST(HostClock, AStepOfTheWallClockDuringTheRunChangesNothing) {
-  const ZoneScope zone("UTC0");
+// Moments 0.1 s before a change of local time, as UTC.
+constexpr std::int64_t before(sys_days day, std::chrono::nanoseconds utc_hour) {
+  return utc(day, utc_hour - 100ms);
+}
+
+TEST(HostClock, FollowsTheSteadyClockWhateverTheWallClockDoesAfterTheAnchor) {
   const struct {
     const char* name;
-    std::int64_t step;  // applied to every wall-clock reading after the first
+    const char* zone;
+    std::int64_t anchor;               // the wall clock at the anchor, UTC
+    std::optional<std::int64_t> step;  // the wall clock's step after the anchor; none: it stops
+    std::vector<std::string> times;    // the readings at 0, 0.2 s and 1.7 s
   } cases[] = {
-      {"stepped back 0.1 s", -100 * ms},
-      {"stepped back 0.5 s", -500 * ms},
-      {"stepped back 1 h", -3600 * ns_per_second},
-      {"stepped forward 1 s", ns_per_second},
-      {"standing still", 0},
+      {"stepped back 0.1 s", "UTC0", morning, -100 * ms, run_times},
+      {"stepped back 0.5 s", "UTC0", morning, -500 * ms, run_times},
+      {"stepped back 1 h", "UTC0", morning, -3600 * ns_per_second, run_times},
+      {"stepped forward 1 s", "UTC0", morning, ns_per_second, run_times},
+      {"standing still", "UTC0", morning, std::nullopt, run_times},
+      {"at the spring change: 02:00 CET becomes 03:00 CEST",
+       central_europe,
+       before(sys_days{year{2026} / 3 / 29}, 1h),
+       0,
+       {"01:59:59.90", "02:00:00.10", "02:00:01.60"}},
+      {"at the autumn change: 03:00 CEST becomes 02:00 CET",
+       central_europe,
+       before(sys_days{year{2026} / 10 / 25}, 1h),
+       0,
+       {"02:59:59.90", "03:00:00.10", "03:00:01.60"}},
+      {"at local midnight",
+       central_europe,
+       before(sys_days{year{2026} / 6 / 30}, 22h),
+       0,
+       {"23:59:59.90", "00:00:00.10", "00:00:01.60"}},
   };
   for (const auto& c : cases) {
-    // The wall clock as it would read at each clock reading, stepped after the first.
-    ClockScript script{{morning, morning + 200 * ms + c.step, morning + 1700 * ms + c.step},
-                       run_readings};
-    if (c.step == 0) {
-      script.wall = {morning};
+    const ZoneScope zone(c.zone);
+    // The wall clock at each reading: the anchor, then real time stepped, or the anchor again.
+    ClockScript script{{c.anchor}, run_readings};
+    for (std::int64_t t : {200 * ms, 1700 * ms}) {
+      script.wall.push_back(c.step ? c.anchor + t + *c.step : c.anchor);
     }
     const Readings r = read_clock(script);
-    EXPECT_EQ(r.times, run_times) << "wall clock " << c.name;
-    EXPECT_EQ(r.ticks, 170u) << "wall clock " << c.name;
+    EXPECT_EQ(r.times, c.times) << c.name;
+    EXPECT_EQ(r.ticks, 170u) << c.name << ": the clock counts every tick, midnight or not";
+    EXPECT_EQ(script.wall_reads, 1u) << c.name << ": the wall clock is read once, at the anchor";
   }
 }
 
-TEST(HostClock, IsTheLocalAnchorPlusTheSteadyTimeElapsed) {
-  struct Case {
+TEST(HostClock, CountsWholeHundredthsOfTheSteadyClock) {
+  const ZoneScope zone("UTC0");
+  const struct {
     const char* name;
-    const char* zone;
-    std::int64_t anchor;  // the wall clock, UTC
+    std::int64_t anchor;
     std::vector<std::int64_t> monotonic;
     std::vector<std::string> times;
     std::uint32_t ticks;
-  };
-  const std::vector<Case> cases = {
-      {"spring forward (02:00 CET becomes 03:00 CEST)",
-       central_europe,
-       utc(sys_days{year{2026} / 3 / 29}, 59min + 59s + 900ms),
-       run_readings,
-       {"01:59:59.90", "02:00:00.10", "02:00:01.60"},
-       170},
-      {"autumn back (03:00 CEST becomes 02:00 CET)",
-       central_europe,
-       utc(sys_days{year{2026} / 10 / 25}, 59min + 59s + 900ms),
-       run_readings,
-       {"02:59:59.90", "03:00:00.10", "03:00:01.60"},
-       170},
-      {"local midnight",
-       central_europe,
-       utc(sys_days{year{2026} / 6 / 30}, 21h + 59min + 59s + 900ms),
-       run_readings,
-       {"23:59:59.90", "00:00:00.10", "00:00:01.60"},
-       170},
-      {"a day and a moment later",
-       "UTC0",
-       morning,
-       {uptime, uptime + 86400 * ns_per_second + 10 * ms},
-       {"10:00:00.00", "10:00:00.01"},
-       1},
-      {"whole hundredths of the steady nanoseconds, never rounded up",
-       "UTC0",
+  } cases[] = {
+      {"never rounded up",
        morning,
        {uptime, uptime + 1, uptime + 5 * ms - 1, uptime + 5 * ms, uptime + 10 * ms - 1,
         uptime + 10 * ms, uptime + 20 * ms - 1, uptime + 123'450 * ms - 1},
@@ -200,19 +197,21 @@ TEST(HostClock, IsTheLocalAnchorPlusTheSteadyTimeElapsed) {
         "10:00:00.01", "10:02:03.44"},
        12344},
       {"the wall clock's own fraction of a hundredth carries on",
-       "UTC0",
        morning + 3 * ms,
        {uptime, uptime + 7 * ms - 1, uptime + 7 * ms},
        {"10:00:00.00", "10:00:00.00", "10:00:00.01"},
        1},
+      {"a day and a moment later, modulo one day",
+       morning,
+       {uptime, uptime + 86400 * ns_per_second + 10 * ms},
+       {"10:00:00.00", "10:00:00.01"},
+       1},
   };
-  for (const Case& c : cases) {
-    const ZoneScope zone(c.zone);
+  for (const auto& c : cases) {
     ClockScript script{{c.anchor}, c.monotonic};
     const Readings r = read_clock(script);
     EXPECT_EQ(r.times, c.times) << c.name;
     EXPECT_EQ(r.ticks, c.ticks) << c.name;
-    EXPECT_EQ(script.wall_reads, 1u) << c.name << ": the wall clock is read once, at the anchor";
   }
 }
 

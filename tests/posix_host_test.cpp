@@ -14,15 +14,17 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/console.h"
 #include "driver/tick_clock.h"
+#include "pipe_reader_posix.h"
 #include "platform/posix/system_host.h"
 
 namespace trivelox::platform {
 namespace {
+
+using testing::PipeReader;
 
 using namespace std::chrono_literals;
 using std::chrono::sys_days;
@@ -292,85 +294,47 @@ class IgnoreBrokenPipes {
 class Console {
  public:
   explicit Console(Device device) {
-    int ends[2] = {-1, -1};
     switch (device) {
       case Device::drained_pipe:
+        reader_.emplace(PipeReader::Pace::at_once);
+        fd_ = reader_->write_end();
+        break;
       case Device::slow_nonblocking_pipe:
-        EXPECT_EQ(pipe(ends), 0);
-        fd_ = ends[1];
-        if (device == Device::slow_nonblocking_pipe) {
-          fill(ends[1]);
-        }
-        reader_ = std::thread([this, read_end = ends[0], device] {
-          drain(read_end, device == Device::slow_nonblocking_pipe);
-        });
+        reader_.emplace(PipeReader::Pace::full_then_slow);
+        fd_ = reader_->write_end();
         break;
       case Device::full_device:
-        fd_ = open("/dev/full", O_WRONLY);
-        EXPECT_GE(fd_, 0);
+        fd_ = own_ = open("/dev/full", O_WRONLY);
         break;
       case Device::closed_descriptor:
         fd_ = open("/dev/null", O_WRONLY);
         close(fd_);
-        own_ = false;
         break;
-      case Device::pipe_without_reader:
+      case Device::pipe_without_reader: {
+        int ends[2] = {-1, -1};
         EXPECT_EQ(pipe(ends), 0);
         close(ends[0]);
-        fd_ = ends[1];
+        fd_ = own_ = ends[1];
         break;
+      }
+    }
+    EXPECT_GE(fd_, 0);
+  }
+  ~Console() {
+    if (own_ >= 0) {
+      close(own_);
     }
   }
-  ~Console() { received(); }
 
   int fd() const { return fd_; }
 
-  // Closes the descriptor and waits for the reader.
-  const std::string& received() {
-    if (own_) {
-      close(fd_);
-      own_ = false;
-    }
-    if (reader_.joinable()) {
-      reader_.join();
-    }
-    return received_;
-  }
+  // What a reader received, once the writing is over.
+  std::string received() { return reader_ ? reader_->finish() : std::string(); }
 
  private:
-  // Shrinks the pipe where the system allows and fills it: the first writes would block.
-  void fill(int fd) {
-#ifdef F_SETPIPE_SZ
-    fcntl(fd, F_SETPIPE_SZ, 4096);
-#endif
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    const std::string block(4096, '#');
-    for (std::size_t size : {block.size(), std::size_t(1)}) {
-      while (write(fd, block.data(), size) > 0) {
-        filler_ += size;
-      }
-    }
-  }
-
-  void drain(int fd, bool slowly) {
-    char buffer[4096];
-    ssize_t n = 0;
-    std::string all;
-    while ((n = read(fd, buffer, slowly ? 1024 : sizeof buffer)) > 0) {
-      all.append(buffer, std::size_t(n));
-      if (slowly) {
-        std::this_thread::sleep_for(1ms);
-      }
-    }
-    close(fd);
-    received_ = all.substr(std::min(filler_, all.size()));
-  }
-
   int fd_ = -1;
-  bool own_ = true;
-  std::size_t filler_ = 0;
-  std::string received_;
-  std::thread reader_;
+  int own_ = -1;  // a descriptor to close at the end
+  std::optional<PipeReader> reader_;
 };
 
 TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
@@ -405,7 +369,7 @@ TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
     errno = EDOM;
     print(host, text);
     EXPECT_EQ(errno, EDOM) << c.name << ": errno is left as it was";
-    const std::string& received = console.received();
+    const std::string received = console.received();
     if (c.delivered) {
       EXPECT_EQ(received.size(), text.size()) << c.name;
       EXPECT_TRUE(received == text) << c.name << ": the byte stream arrives whole and in order";

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -296,11 +297,11 @@ class Console {
   explicit Console(Device device) {
     switch (device) {
       case Device::drained_pipe:
-        reader_.emplace(PipeReader::Pace::at_once);
+        reader_ = std::make_unique<PipeReader>(PipeReader::Pace::at_once);
         fd_ = reader_->write_end();
         break;
       case Device::slow_nonblocking_pipe:
-        reader_.emplace(PipeReader::Pace::full_then_slow);
+        reader_ = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
         fd_ = reader_->write_end();
         break;
       case Device::full_device:
@@ -334,7 +335,7 @@ class Console {
  private:
   int fd_ = -1;
   int own_ = -1;  // a descriptor to close at the end
-  std::optional<PipeReader> reader_;
+  std::unique_ptr<PipeReader> reader_;
 };
 
 TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {

@@ -28,61 +28,36 @@ std::string read_all(std::FILE* file) {
   return text;
 }
 
-// One of the child's streams: how it is set up, and what it received.
-class Stream {
- public:
-  Stream(posix_spawn_file_actions_t& actions, int fd, Sink sink) : sink_(sink) {
-    switch (sink) {
-      case Sink::captured:
-        capture_ = std::tmpfile();
-        posix_spawn_file_actions_adddup2(&actions, fileno(capture_), fd);
-        break;
-      case Sink::closed:
-        posix_spawn_file_actions_addclose(&actions, fd);
-        break;
-      case Sink::full_device:
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
-        break;
-      case Sink::broken_pipe: {
-        int ends[2] = {-1, -1};
-        if (pipe(ends) == 0) {
-          close(ends[0]);  // the reader is gone before the first byte is written
-          posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
-          pipe_end_ = ends[1];
-        }
-        break;
+// Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe to close
+// in the parent afterwards, or -1.
+int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture,
+            std::unique_ptr<PipeReader>& reader) {
+  switch (sink) {
+    case Sink::captured:
+      posix_spawn_file_actions_adddup2(&actions, fileno(capture), fd);
+      return -1;
+    case Sink::closed:
+      posix_spawn_file_actions_addclose(&actions, fd);
+      return -1;
+    case Sink::full_device:
+      posix_spawn_file_actions_addopen(&actions, fd, "/dev/full", O_WRONLY, 0);
+      return -1;
+    case Sink::broken_pipe: {
+      int ends[2] = {-1, -1};
+      if (pipe(ends) != 0) {
+        return -1;
       }
-      case Sink::slow_nonblocking_pipe:
-        reader_ = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
-        posix_spawn_file_actions_adddup2(&actions, reader_->write_end(), fd);
-        break;
+      close(ends[0]);  // the reader is gone before the first byte is written
+      posix_spawn_file_actions_adddup2(&actions, ends[1], fd);
+      return ends[1];
     }
+    case Sink::slow_nonblocking_pipe:
+      reader = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
+      posix_spawn_file_actions_adddup2(&actions, reader->write_end(), fd);
+      return -1;  // the reader closes its write end when it finishes
   }
-  Stream(const Stream&) = delete;
-  Stream& operator=(const Stream&) = delete;
-  ~Stream() {
-    if (capture_) {
-      std::fclose(capture_);
-    }
-    if (pipe_end_ >= 0) {
-      close(pipe_end_);
-    }
-  }
-
-  // Once the child has ended.
-  std::string received() {
-    if (sink_ == Sink::captured) {
-      return read_all(capture_);
-    }
-    return reader_ ? reader_->finish() : std::string();
-  }
-
- private:
-  Sink sink_;
-  std::FILE* capture_ = nullptr;
-  int pipe_end_ = -1;
-  std::unique_ptr<PipeReader> reader_;
-};
+  return -1;
+}
 
 std::chrono::nanoseconds duration(timeval t) {
   return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
@@ -91,10 +66,14 @@ std::chrono::nanoseconds duration(timeval t) {
 }  // namespace
 
 Outcome run_program(const std::string& program, const ChildRun& run) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  Stream out(actions, STDOUT_FILENO, run.out);
-  Stream err(actions, STDERR_FILENO, run.err);
+  std::unique_ptr<PipeReader> out_reader;
+  std::unique_ptr<PipeReader> err_reader;
+  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out, out_reader);
+  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err, err_reader);
 
   // The child starts with broken pipes fatal, as from a shell.
   posix_spawnattr_t attributes;
@@ -134,10 +113,17 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
       outcome.signal = WTERMSIG(status);
     }
   }
+  for (int fd : {out_pipe, err_pipe}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  outcome.out = out.received();
-  outcome.err = err.received();
+  outcome.out = out_reader ? out_reader->finish() : read_all(out);
+  outcome.err = err_reader ? err_reader->finish() : read_all(err);
+  std::fclose(out);
+  std::fclose(err);
   return outcome;
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "pipe_reader_posix.h"
 
 extern char** environ;
 
@@ -76,7 +78,7 @@ class Terminal {
 // Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe, or the
 // slave side of a terminal, to close in the parent afterwards, or -1.
 int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture,
-            std::unique_ptr<Terminal>& terminal) {
+            std::unique_ptr<Terminal>& terminal, std::unique_ptr<PipeReader>& reader) {
   switch (sink) {
     case Sink::captured:
       posix_spawn_file_actions_adddup2(&actions, fileno(capture), fd);
@@ -102,8 +104,16 @@ int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* c
         posix_spawn_file_actions_adddup2(&actions, terminal->slave(), fd);
       }
       return terminal->slave();
+    case Sink::slow_nonblocking_pipe:
+      reader = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
+      posix_spawn_file_actions_adddup2(&actions, reader->write_end(), fd);
+      return -1;  // the reader closes its write end when it finishes
   }
   return -1;
+}
+
+std::chrono::nanoseconds duration(timeval t) {
+  return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
 }
 
 }  // namespace
@@ -115,8 +125,10 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   posix_spawn_file_actions_init(&actions);
   std::unique_ptr<Terminal> out_terminal;
   std::unique_ptr<Terminal> err_terminal;
-  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out, out_terminal);
-  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err, err_terminal);
+  std::unique_ptr<PipeReader> out_reader;
+  std::unique_ptr<PipeReader> err_reader;
+  const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out, out_terminal, out_reader);
+  const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err, err_terminal, err_reader);
 
   // The child starts with broken pipes fatal, as from a shell.
   posix_spawnattr_t attributes;
@@ -143,9 +155,13 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
 
   Outcome outcome;
   pid_t pid = 0;
+  const auto start = std::chrono::steady_clock::now();
   if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    outcome.elapsed = std::chrono::steady_clock::now() - start;
+    outcome.cpu = duration(usage.ru_utime) + duration(usage.ru_stime);
     if (WIFEXITED(status)) {
       outcome.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
@@ -161,8 +177,8 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   posix_spawnattr_destroy(&attributes);
   out_terminal.reset();  // all that reached a terminal is in its capture file now
   err_terminal.reset();
-  outcome.out = read_all(out);
-  outcome.err = read_all(err);
+  outcome.out = out_reader ? out_reader->finish() : read_all(out);
+  outcome.err = err_reader ? err_reader->finish() : read_all(err);
   std::fclose(out);
   std::fclose(err);
   return outcome;

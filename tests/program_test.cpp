@@ -1,6 +1,9 @@
 // The real trivelox executable, run as a user runs it, in good and hostile surroundings.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,50 +17,77 @@ using trivelox::testing::Outcome;
 using trivelox::testing::run_program;
 using trivelox::testing::Sink;
 
-Outcome run_trivelox(Sink err, std::vector<std::string> args = {}) {
-  return run_program(TRIVELOX_PATH, ChildRun{std::move(args), Sink::captured, err});
+constexpr std::uint64_t numerator = 400000000;
+
+std::uint64_t hundredths(std::chrono::nanoseconds t) {
+  return std::uint64_t(t.count()) / 10'000'000;
 }
 
 // The whole stream: title, empty bar, 50 dots, result line; the rate in plain decimal digits.
-void expect_a_whole_run(const Outcome& o, const char* what) {
-  EXPECT_EQ(o.signal, 0) << what;
-  EXPECT_EQ(o.status, 0) << what;
-  EXPECT_EQ(o.out, "") << what << ": nothing goes to standard output";
-
+// Returns the rate, or nothing when the stream is not whole.
+std::optional<std::uint64_t> whole_stream_rate(const Outcome& o, const char* what) {
   const std::string& head = trivelox::testing::stream_head;
   const std::string& tail = trivelox::testing::stream_tail;
-  ASSERT_GT(o.err.size(), head.size() + tail.size()) << what << ":\n" << o.err;
-  EXPECT_EQ(o.err.substr(0, head.size()), head) << what;
-  EXPECT_EQ(o.err.substr(o.err.size() - tail.size()), tail) << what;
+  if (o.err.size() <= head.size() + tail.size() || o.err.substr(0, head.size()) != head ||
+      o.err.substr(o.err.size() - tail.size()) != tail) {
+    ADD_FAILURE() << what << ": not a whole stream:\n" << o.err;
+    return std::nullopt;
+  }
   const std::string rate = o.err.substr(head.size(), o.err.size() - head.size() - tail.size());
-  ASSERT_TRUE(rate.size() <= 9 && rate.find_first_not_of("0123456789") == std::string::npos &&
-              (rate == "0" || rate[0] != '0'))
-      << what << ": rate '" << rate << "'";
-  EXPECT_LE(std::stoul(rate), 400000000ul) << what;
+  if (!(rate.size() <= 9 && rate.find_first_not_of("0123456789") == std::string::npos &&
+        (rate == "0" || rate[0] != '0') && std::stoull(rate) <= numerator)) {
+    ADD_FAILURE() << what << ": rate '" << rate << "'";
+    return std::nullopt;
+  }
+  return std::stoull(rate);
 }
 
-TEST(Program, WritesTitleBarAndRateToStandardErrorOnly) {
-  expect_a_whole_run(run_trivelox(Sink::captured), "no arguments");
+// The printed rate R is 400000000 / n, truncated, for a whole number n of ticks: the n with
+// 400000000 / (n + 1) < R <= 400000000 / n. The clock counts from a tick edge to the end reading,
+// so n cannot exceed the hundredths the child took, give or take the reading's own tick. And the
+// frames are nearly all the child's processor time and lie inside the timed interval, which ran
+// for at most n + 1 ticks: n is at least half the hundredths of processor time, less a tick.
+void expect_a_figure_the_time_allows(std::uint64_t rate, const Outcome& o, const char* what) {
+  const std::uint64_t fewest_ticks = numerator / (rate + 1) + 1;
+  const std::uint64_t most_ticks = rate == 0 ? UINT64_MAX : numerator / rate;
+  EXPECT_LE(fewest_ticks, hundredths(o.elapsed) + 1)
+      << what << ": rate " << rate << " in " << o.elapsed.count() << " ns";
+  EXPECT_GE(most_ticks + 1, hundredths(o.cpu) / 2)
+      << what << ": rate " << rate << " after " << o.cpu.count() << " ns of processor time";
 }
 
-TEST(Program, IgnoresItsArguments) {
-  expect_a_whole_run(run_trivelox(Sink::captured, {"--help", "-v", "frames=1"}), "arguments");
-}
-
-TEST(Program, CompletesWhenStandardErrorFails) {
+TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
   const struct {
-    Sink mode;
     const char* name;
+    std::vector<std::string> args;
+    Sink err;
   } cases[] = {
-      {Sink::closed, "standard error closed"},
-      {Sink::full_device, "standard error on a full device"},
-      {Sink::broken_pipe, "standard error a pipe without reader"},
+      // The first case's processor time is the yardstick of a whole run.
+      {"standard error a file", {}, Sink::captured},
+      {"arguments, ignored", {"--help", "-v", "frames=1"}, Sink::captured},
+      {"standard error a full non-blocking pipe, slowly drained", {}, Sink::slow_nonblocking_pipe},
+      {"standard error closed", {}, Sink::closed},
+      {"standard error on a full device", {}, Sink::full_device},
+      {"standard error a pipe without reader", {}, Sink::broken_pipe},
   };
+  std::chrono::nanoseconds whole_run_cpu{};
   for (const auto& c : cases) {
-    const Outcome o = run_trivelox(c.mode);
+    const Outcome o = run_program(TRIVELOX_PATH, ChildRun{c.args, Sink::captured, c.err});
     EXPECT_EQ(o.signal, 0) << c.name;
     EXPECT_EQ(o.status, 0) << c.name;
-    EXPECT_EQ(o.out, "") << c.name;
+    EXPECT_EQ(o.out, "") << c.name << ": nothing goes to standard output";
+    if (whole_run_cpu == std::chrono::nanoseconds{}) {
+      whole_run_cpu = o.cpu;
+    }
+    // A run that quits at a failed write, before its frames, uses hardly any processor time.
+    EXPECT_GE(o.cpu * 4, whole_run_cpu)
+        << c.name << ": " << o.cpu.count() << " ns of processor time, a whole run "
+        << whole_run_cpu.count() << " ns";
+    if (c.err == Sink::captured || c.err == Sink::slow_nonblocking_pipe) {
+      if (const auto rate = whole_stream_rate(o, c.name)) {
+        expect_a_figure_the_time_allows(*rate, o, c.name);
+      }
+    }
   }
 }
 

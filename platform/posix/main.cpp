@@ -9,7 +9,8 @@ trivelox::platform::SystemHost host;
 
 int main() {
   trivelox::platform::start_up();
-  benchmark.clock.start(host.time_of_day());  // the zero point comes last
+  // The zero point comes last; this first reading is also where the host anchors its time of day.
+  benchmark.clock.start(host.time_of_day());
   trivelox::run_benchmark(benchmark, host);
   return 0;  // returning flushes the streams and ends the process
 }

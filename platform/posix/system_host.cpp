@@ -1,9 +1,7 @@
 #include "platform/posix/system_host.h"
 
-#include <errno.h>
+#include <poll.h>
 #include <signal.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 
@@ -11,26 +9,40 @@
 
 namespace trivelox::platform {
 
-TimeOfDay SystemHost::time_of_day() noexcept {
+timespec PosixSystem::wall_clock() noexcept {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return {local.tm_hour, local.tm_min, local.tm_sec, int(now.tv_nsec / 10'000'000)};
+  return now;
 }
 
-void SystemHost::write_console(const char* bytes, std::size_t size) noexcept {
-  const int saved_errno = errno;
-  while (size > 0) {
-    const ssize_t written = ::write(STDERR_FILENO, bytes, size);
-    if (written > 0) {
-      bytes += written;
-      size -= std::size_t(written);
-    } else if (!(written < 0 && errno == EINTR)) {
-      break;
-    }
+timespec PosixSystem::monotonic_clock() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+// The time zone is read from the environment now (localtime_r alone need not do it). A second
+// the C library cannot convert leaves every field zero: the anchor is then midnight.
+tm PosixSystem::local_time(time_t seconds) noexcept {
+  tzset();
+  tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) {
+    local = tm{};
   }
-  errno = saved_errno;
+  return local;
+}
+
+ssize_t PosixSystem::write(int fd, const void* bytes, std::size_t size) noexcept {
+  return ::write(fd, bytes, size);
+}
+
+bool PosixSystem::wait_writable(int fd) noexcept {
+  pollfd target{fd, POLLOUT, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&target, 1, -1);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
 }
 
 void start_up() noexcept {

@@ -23,6 +23,7 @@
 #include "build_info.h"
 #include "platform/fpu.h"
 #include "platform/host_info.h"
+#include "tools/tool_output.h"
 
 #if __has_include(<unistd.h>)
 #include <fcntl.h>
@@ -182,10 +183,7 @@ void print_help() {
 }
 
 void print_version() {
-  std::printf("%s (Trivelox) %s\n", program, TRIVELOX_VERSION);
-  if (*TRIVELOX_GIT_COMMIT != '\0') {
-    std::printf("commit %s\n", TRIVELOX_GIT_COMMIT);
-  }
+  std::printf("%s\n", trivelox::tools::version_line(program).c_str());
   std::printf("built with %s, %s: %s\n", trivelox::platform::compiler_description().c_str(),
               TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
 }

@@ -84,12 +84,12 @@ TEST(Bench, HelpNamesTheProgramListsEveryBenchmarkThenTheLibraryFlags) {
 TEST(Bench, VersionGivesTheProjectVersionAndCommit) {
   const std::vector<std::string> version = lines(run_bench({"--version"}).out);
   ASSERT_FALSE(version.empty());
-  EXPECT_EQ(version[0], "trivelox-bench (Trivelox) " TRIVELOX_VERSION);
   const std::string commit = TRIVELOX_GIT_COMMIT;
-  if (!commit.empty()) {
-    ASSERT_GE(version.size(), 2u);
-    EXPECT_EQ(version[1], "commit " + commit);
-  }
+  EXPECT_EQ(version[0], commit.empty()
+                            ? "trivelox-bench " TRIVELOX_VERSION
+                            : "trivelox-bench " TRIVELOX_VERSION " (commit " + commit + ")");
+  ASSERT_GE(version.size(), 2u);
+  EXPECT_EQ(version[1].rfind("built with ", 0), 0u) << version[1];
 }
 
 TEST(Bench, ResultsCarryTheBuildThatProducedThem) {

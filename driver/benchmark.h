@@ -65,15 +65,18 @@ void print_rate(H& host, std::uint32_t rate) noexcept {
   print(host, std::string_view(line, std::size_t(length)));
 }
 
-// The run. Returns the printed rate; the outcome of every print is ignored.
-template <Host H>
-std::uint32_t run_benchmark(Benchmark& bench, H& host) noexcept {
+// The run. Returns the printed rate; the outcome of every print is ignored. The observer sees
+// each finished triangle as after_triangle(frame, triangle, work); the program passes none, so
+// its timed loop holds the workload and nothing else.
+template <Host H, class Observer = NoObserver>
+std::uint32_t run_benchmark(Benchmark& bench, H& host,
+                            Observer&& after_triangle = Observer{}) noexcept {
   prepare_workload(bench.load);
   print_title(host);
 
   const std::uint32_t start_count = synchronise(bench.clock, host);
   for (int frame = 0; frame < frame_count; ++frame) {
-    render_frame(bench.load, frame, NoObserver{});
+    render_frame(bench.load, frame, after_triangle);
     if (frame % progress_interval == 0) {
       print(host, ".");
     }

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "expected_stream.h"
 #include "fake_host.h"
+#include "tools/known_digests.h"
+#include "tools/trace_format.h"
+#include "tools/verify.h"
 
 namespace trivelox {
 namespace {
@@ -30,7 +35,7 @@ TEST(TriangleRate, IsTheNumeratorOverWholeTicksInUnsigned32BitArithmetic) {
       {7, 7 + 400000000, 1},
       {7, 7 + 400000001, 0},
       {0, 0xFFFFFFFFu, 0},
-      {500, 499, 0},  // clock set back during the run: the difference wraps
+      {500, 499, 0},  // an end count below the start: the difference wraps
       {0xFFFFFFFFu, 1, 200000000},
       {42, 42, 400000000},  // no time at all is counted as one tick instead of dividing by zero
   };
@@ -68,29 +73,105 @@ std::string expected_stream(const std::string& rate) {
   return testing::stream_head + rate + testing::stream_tail;
 }
 
-TEST(RunBenchmark, WritesTheExactStreamAndTimesOnlyTheFrames) {
-  // Zero point at 12:00:00.00; the first reading is 3 ticks later, the wait ends at 8 ticks
-  // (the start count is still 4), and the end reading is 254: 250 ticks in all.
-  const std::uint32_t zero = hundredths(12, 0, 0, 0);
-  FakeHost host({zero + 3, zero + 3, zero + 8, zero + 254});
-  auto bench = std::make_unique<Benchmark>();
-  bench->clock.start(time_from_hundredths(zero));
+constexpr std::uint64_t passes_per_frame = triangle_count;
+constexpr std::uint64_t passes_per_run = passes_per_frame * frame_count;
 
-  EXPECT_EQ(run_benchmark(*bench, host), 1600000u);
-  EXPECT_EQ(host.console(), expected_stream("1600000"));
-  // Title, the clock wait, 50 dots during the frames, the end reading, the result line.
-  EXPECT_EQ(host.events(), "WRRR" + std::string(50, 'W') + "RW");
+// What a run does with the clock and the console, against the finished triangle passes: the
+// title before any pass, the clock wait, a dot as soon as frames 0, 40, ..., 1960 are done, the
+// end reading once the last pass is done, then the result line.
+std::string expected_timeline(int wait_readings) {
+  std::string line = "W@0 ";
+  for (int i = 0; i < wait_readings; ++i) {
+    line += "R@0 ";
+  }
+  for (int frame = 0; frame < frame_count; frame += progress_interval) {
+    line += "W@" + std::to_string((frame + 1) * passes_per_frame) + ' ';
+  }
+  return line + "R@" + std::to_string(passes_per_run) + " W@" + std::to_string(passes_per_run) +
+         ' ';
 }
 
-TEST(RunBenchmark, IsTimedCorrectlyAcrossMidnight) {
-  const std::uint32_t zero = hundredths(23, 59, 59, 50);
-  FakeHost host({hundredths(23, 59, 59, 60), hundredths(23, 59, 59, 61), hundredths(0, 0, 2, 10)});
-  auto bench = std::make_unique<Benchmark>();
-  bench->clock.start(time_from_hundredths(zero));
+TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
+  struct Case {
+    const char* name;
+    std::uint32_t zero;
+    std::vector<std::uint32_t> readings;  // the clock wait's readings, then the end reading
+    std::uint32_t rate;
+    const char* printed;
+  };
+  const std::uint32_t noon = hundredths(12, 0, 0, 0);
+  const Case cases[] = {
+      // The first reading is 3 ticks after the zero point and the wait ends at 8 (the start
+      // count is still 4); the end reading is 254: 250 ticks.
+      {"250 ticks", noon, {noon + 3, noon + 3, noon + 8, noon + 254}, 1600000, "1600000"},
+      // Start count 11; the end reading is 8640000 + 210 - 8639950 = 260: 249 ticks.
+      {"across midnight",
+       hundredths(23, 59, 59, 50),
+       {hundredths(23, 59, 59, 60), hundredths(23, 59, 59, 61), hundredths(0, 0, 2, 10)},
+       400000000 / 249,
+       "1606425"},
+      {"one tick, the widest figure",
+       noon,
+       {noon + 41, noon + 42, noon + 43},
+       400000000,
+       "400000000"},
+  };
+  for (const Case& c : cases) {
+    FakeHost host(c.readings);
+    std::uint64_t passes = 0;
+    host.watch(passes);
+    auto bench = std::make_unique<Benchmark>();
+    bench->clock.start(time_from_hundredths(c.zero));
 
-  // start count 11, end count 8640000 + 210 - 8639950 = 260: 249 ticks
-  EXPECT_EQ(run_benchmark(*bench, host), 400000000u / 249);
-  EXPECT_EQ(host.console(), expected_stream("1606425"));
+    EXPECT_EQ(run_benchmark(*bench, host, [&](int, int, const TriangleWork&) { ++passes; }), c.rate)
+        << c.name;
+    EXPECT_EQ(host.console(), expected_stream(c.printed)) << c.name;
+    EXPECT_EQ(host.timeline(), expected_timeline(int(c.readings.size()) - 1)) << c.name;
+  }
+}
+
+// Hashes each frame's records as the trace writes them, and checks that the passes come in
+// order: every triangle of every frame once, frame by frame.
+struct RecordHasher {
+  std::uint64_t passes = 0;
+  std::string first_out_of_order;
+  std::vector<unsigned char> frame_bytes =
+      std::vector<unsigned char>(std::size_t(triangle_count) * trace::bytes_per_record);
+  verify::Sha256 frame_hash;
+  verify::Sha256 run_hash;
+  verify::WorkloadDigests digests;
+
+  void operator()(int frame, int triangle, const TriangleWork& work) {
+    const std::uint64_t expected =
+        std::uint64_t(frame) * passes_per_frame + std::uint64_t(triangle);
+    if (expected != passes && first_out_of_order.empty()) {
+      first_out_of_order = "pass " + std::to_string(passes) + " was frame " +
+                           std::to_string(frame) + ", triangle " + std::to_string(triangle);
+    }
+    ++passes;
+    const trace::Record record = trace::encode_record(work);
+    std::copy(record.begin(), record.end(),
+              frame_bytes.begin() + std::ptrdiff_t(triangle) * std::ptrdiff_t(record.size()));
+    if (triangle == triangle_count - 1) {
+      frame_hash.update(frame_bytes.data(), frame_bytes.size());
+      run_hash.update(frame_bytes.data(), frame_bytes.size());
+      digests.frames.push_back(frame_hash.finish());
+    }
+  }
+};
+
+TEST(RunBenchmark, RendersEveryTriangleOfEveryFrameOnceInOrderWithTheKnownResults) {
+  FakeHost host({100, 101});
+  auto bench = std::make_unique<Benchmark>();
+  auto hasher = std::make_unique<RecordHasher>();
+  run_benchmark(*bench, host, *hasher);
+
+  EXPECT_EQ(hasher->passes, passes_per_run);
+  EXPECT_EQ(hasher->first_out_of_order, "");
+  hasher->digests.whole_run = hasher->run_hash.finish();
+  const verify::Verdict verdict = verify::compare(hasher->digests, verify::known_frame_digests());
+  EXPECT_TRUE(verdict.pass) << verdict.differing_frames << " frames differ, the first is frame "
+                            << verdict.first_differing_frame;
 }
 
 }  // namespace

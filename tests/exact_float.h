@@ -6,8 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 namespace trivelox::testing {
+
+// The binary32 value with these bits: expected values written as literal bit patterns.
+inline float from_bits(std::uint32_t bits) {
+  return std::bit_cast<float>(bits);
+}
 
 inline ::testing::AssertionResult same_float(float actual, float expected) {
   const bool both_nan = std::isnan(actual) && std::isnan(expected);

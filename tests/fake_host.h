@@ -23,24 +23,40 @@ class FakeHost {
   TimeOfDay time_of_day() {
     const std::uint32_t now = readings_[next_ < readings_.size() ? next_ : readings_.size() - 1];
     ++next_;
-    events_ += 'R';
+    note('R');
     return time_from_hundredths(now);
   }
 
   void write_console(const char* bytes, std::size_t size) {
     console_.append(bytes, size);
-    events_ += 'W';
+    note('W');
   }
+
+  // From now on, each event is also noted with the value that `progress` holds at that moment
+  // (the test's count of finished triangle passes, say).
+  void watch(const std::uint64_t& progress) { progress_ = &progress; }
 
   const std::string& console() const { return console_; }
   // 'R' for each clock reading and 'W' for each console write, in order.
   const std::string& events() const { return events_; }
+  // The watched events, each as its letter, '@' and the watched value: "W@0 R@0 ... W@2000 ".
+  const std::string& timeline() const { return timeline_; }
 
  private:
+  void note(char event) {
+    events_ += event;
+    if (progress_ != nullptr) {
+      timeline_ += event;
+      timeline_ += '@' + std::to_string(*progress_) + ' ';
+    }
+  }
+
   std::vector<std::uint32_t> readings_;
   std::size_t next_ = 0;
+  const std::uint64_t* progress_ = nullptr;
   std::string console_;
   std::string events_;
+  std::string timeline_;
 };
 
 static_assert(Host<FakeHost>);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace trivelox {
 namespace {
 
+using testing::from_bits;
 using testing::same_float;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -85,6 +87,96 @@ TEST(PerspectiveGradients, CoefficientsAndSamplesOfKnownTriangles) {
       EXPECT_TRUE(same_float(r.v, s.expected.v)) << c.name << " v at " << s.sx << "," << s.sy;
       EXPECT_TRUE(same_float(r.w, s.expected.w)) << c.name << " w at " << s.sx << "," << s.sy;
     }
+  }
+}
+
+// Points whose y coefficients change if a division by 896 becomes a multiplication by 1/896.
+// z0 * e2x is 896 * T exactly, T = 1 + 2^-11 + 2^-24 halfway between two binary32 values, and
+// x0 * e2z adds 2^-43: the quotient lies just above the halfway point and rounds up, while the
+// product with 1/896 (a touch small) lands on the halfway point and rounds to even, one unit in
+// the last place lower. The same for e2z * e1x - e1z * e2x and for x0 * e1z - z0 * e1x.
+struct CraftedSetUp {
+  const char* name;
+  CameraPoint p0, p1, p2;
+  std::uint32_t coefficients[9];  // wx, wy, wc, ux, uy, uc, vx, vy, vc
+};
+
+TEST(PerspectiveGradients, EachDivisionBy896) {
+  const CraftedSetUp cases[] = {
+      {"wy",
+       {0, 0, 0},
+       {0x1.001p+7f, 0, -0x1p-22f},
+       {0x1p-21f, 0, 0x1.c01cp+2f},
+       {0x80000000, 0x3F801001, 0, 0, 0, 0, 0, 0x80000000, 0}},
+      {"uy and vy",
+       {-0x1p-22f, 0, 0x1.c01cp+2f},
+       {-0x1.001p+7f, 0, 0x1.c01bfep+2f},
+       {0x1.001p+7f, 0, 0x1.c01c02p+2f},
+       {0x80000000, 0, 0, 0, 0x3F801001, 0x80000000, 0, 0x3F801001, 0}},
+  };
+  for (const CraftedSetUp& c : cases) {
+    PerspectiveGradients g;
+    g.setup_gradients(c.p0, c.p1, c.p2);
+    const std::array<float, 9> got = coefficients_of(g);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(same_float(got[i], from_bits(c.coefficients[i])))
+          << c.name << ", coefficient " << i;
+    }
+  }
+}
+
+// Coefficients set directly and evaluated at (64, 32); each row's results change if its sum is
+// added in another grouping, if a division by w becomes a multiplication by 1/w, or if binary32
+// results do not underflow gradually.
+struct CraftedEvaluation {
+  const char* name;
+  PerspectiveGradients coefficients;
+  std::uint32_t expected[3];  // u, v, w
+};
+
+TEST(PerspectiveGradients, EachSumInItsOrderEachDivisionByWAndGradualUnderflow) {
+  const CraftedEvaluation cases[] = {
+      // 2^60 - 2^60 cancels exactly and leaves 1.5; in either other grouping the 1.5 is lost
+      // against 2^60, w is 0 and u and v are infinite.
+      {"w's three terms",
+       {.wx = 0x1p54f, .wy = -0x1p55f, .wc = 1.5f, .uc = 3, .vc = -3},
+       {0x40000000, 0xC0000000, 0x3FC00000}},
+      {"u's numerator",
+       {.wc = 2, .ux = 0x1p54f, .uy = -0x1p55f, .uc = 1.5f, .vc = 1},
+       {0x3F400000, 0x3F000000, 0x40000000}},
+      {"v's numerator",
+       {.wc = 2, .uc = 1, .vx = -0x1p44f, .vy = 0x1p45f, .vc = 0.0625f},
+       {0x3F000000, 0x3D000000, 0x40000000}},
+      // w is 7 and the numerators are 7 * T + 2^-50 and its negative, T = 1 + 2^-11 + 2^-24
+      // halfway between two binary32 values: each quotient lies just beyond the halfway point
+      // and rounds away from it, while the product with 1/7 lands on it and rounds to even.
+      {"divisions by w",
+       {.wx = 0x1p-4f,
+        .wy = 0x1p-4f,
+        .wc = 1,
+        .ux = 0x1.c038p-4f,
+        .uy = 0x1.cp-27f,
+        .uc = 0x1p-50f,
+        .vx = -0x1.c038p-4f,
+        .vy = -0x1.cp-27f,
+        .vc = -0x1p-50f},
+       {0x3F801001, 0xBF801001, 0x40E00000}},
+      // w = 3 * 2^-140 from subnormal coefficients: flushed to zero, or its coefficients read as
+      // zeros, it is 0 and u infinite.
+      {"subnormal w",
+       {.wx = 0x1p-145f, .wy = 0x1p-145f, .ux = 0x1p-145f, .vc = -0x1p-20f},
+       {0x3F2AAAAB, 0xFAAAAAAB, 0x00000600}},
+      // u = 3 * 2^-141 and v = -5 * 2^-145, both subnormal, from one subnormal coefficient each.
+      {"subnormal u and v",
+       {.wc = 2, .ux = 0x1.8p-145f, .vy = -0x1.4p-147f},
+       {0x00000300, 0x80000050, 0x40000000}},
+  };
+  for (const CraftedEvaluation& c : cases) {
+    GradientSample r{-9, -9, -9};
+    c.coefficients.evaluate_gradients(64, 32, r.u, r.v, r.w);
+    EXPECT_TRUE(same_float(r.u, from_bits(c.expected[0]))) << c.name << ": u";
+    EXPECT_TRUE(same_float(r.v, from_bits(c.expected[1]))) << c.name << ": v";
+    EXPECT_TRUE(same_float(r.w, from_bits(c.expected[2]))) << c.name << ": w";
   }
 }
 

@@ -33,11 +33,11 @@ TEST(SceneRandom, SequenceFromTheSceneSeed) {
 
 TEST(SceneRandom, StartsFromOneBeforeAnySeed) {
   SceneRandom unseeded;
-  SceneRandom seeded;
-  seeded.seed(1);
+  std::vector<int> first;
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(unseeded.next(), seeded.next());
+    first.push_back(unseeded.next());
   }
+  EXPECT_EQ(first, (std::vector<int>{16838, 5758, 10113, 17515}));
 }
 
 TEST(Scene, PreparedWorkloadHoldsTheKnownTriangles) {

@@ -1,6 +1,6 @@
 # Installs the build into a fresh prefix and checks what a user finds there.
 #   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
-#   [-DEMULATOR=<path>]
+#   [-DEMULATOR=<path>] [-DSUFFIX=<the programs' file name ending, e.g. .exe>]
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -13,8 +13,9 @@ if(BENCH)
   list(APPEND programs trivelox-bench)
 endif()
 foreach(program IN LISTS programs)
-  if(NOT EXISTS "${PREFIX}/bin/${program}" OR IS_DIRECTORY "${PREFIX}/bin/${program}")
-    message(FATAL_ERROR "not installed: bin/${program}")
+  set(file "${PREFIX}/bin/${program}${SUFFIX}")
+  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+    message(FATAL_ERROR "not installed: bin/${program}${SUFFIX}")
   endif()
 endforeach()
 set(page "${PREFIX}/share/man/man1/trivelox.1")
@@ -23,13 +24,13 @@ if(NOT EXISTS "${page}")
 endif()
 
 # The installed programs run from the prefix.
-execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-trace" --frames 0:1
+execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-trace${SUFFIX}" --frames 0:1
                 COMMAND sha256sum OUTPUT_VARIABLE digest RESULTS_VARIABLE results)
 if(NOT digest MATCHES "^3b916b31f6dda6448ec2be8ad75f8666a89c85aad7564a5e68ccb692b80580d7")
   message(FATAL_ERROR "installed trivelox-trace: ${results} ${digest}")
 endif()
 if(BENCH)
-  execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-bench" --benchmark_list_tests
+  execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-bench${SUFFIX}" --benchmark_list_tests
                   OUTPUT_VARIABLE listed RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT listed MATCHES "BM_triangle_pass")
     message(FATAL_ERROR "installed trivelox-bench: ${result} ${listed}")

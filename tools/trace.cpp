@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "driver/frame.h"
 #include "platform/fpu.h"
 #include "tools/trace_format.h"
@@ -82,6 +87,13 @@ int main(int argc, char** argv) {
   }
 
   trivelox::platform::reset_fpu();
+#if defined(_WIN32)
+  // The trace is bytes, not text: the C runtime must not put a CR before each LF.
+  if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
+    std::fprintf(stderr, "trivelox-trace: cannot set standard output to binary mode\n");
+    return 1;
+  }
+#endif
   static std::vector<char> buffer(1 << 20);
   std::setvbuf(stdout, buffer.data(), _IOFBF, buffer.size());
 

@@ -13,9 +13,8 @@
 namespace trivelox::platform {
 
 // The time of day `elapsed` counts of a steady counter after the time of day `anchor`, for a
-// counter of `per_second` counts a second: truncated to the hundredth, modulo one day. Exact
-// and without overflow for every elapsed count and every frequency up to 2^64 / 100 counts a
-// second; above that (no counter comes near) the fraction of a second loses low bits.
+// counter of `per_second` counts a second (not 0): truncated to the hundredth, modulo one day.
+// Exact, without overflow, for every count and every frequency.
 TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
                             std::uint64_t per_second) noexcept;
 

@@ -11,9 +11,12 @@ else
   wineserver=$(command -v wineserver)
 fi
 export WINEDEBUG="${WINEDEBUG:--all}"
-# The first Wine program to run starts the Wine server, which keeps that program's standard
-# streams open for as long as it lives: CTest, reading them, would wait for the server after
-# every test. Started here first, away from those streams and kept 10 s after its last program,
-# one server serves the whole run. (It refuses to start when one is running: nothing to do.)
-"$wineserver" -p10 </dev/null >/dev/null 2>&1 || true
+# The first Wine program to run starts the Wine server and Wine's own system processes, and these
+# keep that program's standard streams open for as long as they live: CTest, reading them, would
+# wait for them after the test. So when no server runs yet, one is started here, away from those
+# streams, with a program that starts the system processes; kept 10 s after its last program, it
+# serves the whole run. (The server refuses to start when one is running: then nothing to do.)
+if "$wineserver" -p10 </dev/null >/dev/null 2>&1; then
+  "$wine" cmd /c exit </dev/null >/dev/null 2>&1 || true
+fi
 exec "$wine" "$@"

@@ -88,7 +88,11 @@ struct ScriptedServices {
   std::int64_t counter() noexcept { return next(script->counts, script->counter_calls++); }
   std::int64_t counter_frequency() noexcept { return script->frequency; }
   bool write(HANDLE, const char* bytes, DWORD size, DWORD& written) noexcept {
-    const int accept = next(script->writes, script->write_calls++);
+    // A host that keeps trying a refusing device is let through after a while, so that the
+    // test fails on the count of calls instead of waiting for ever.
+    const int accept =
+        script->write_calls < 1000 ? next(script->writes, script->write_calls) : int(size);
+    ++script->write_calls;
     if (accept < 0) {
       return false;
     }

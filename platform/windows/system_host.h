@@ -83,8 +83,6 @@ class BasicSystemHost {
     }
   }
 
-  Services& services() noexcept { return services_; }
-
  private:
   Services services_;
   HANDLE console_;

@@ -48,7 +48,7 @@ void append_argument(std::wstring& line, const std::wstring& arg) {
 // reached through Wine's mapping of the Unix file system.
 std::wstring program_path(const std::string& program) {
   if (!program.empty() && program[0] == '/') {
-    const std::wstring mapped = wine_dos_path(program.c_str());
+    const std::wstring mapped = wine_windows_path(program.c_str());
     if (!mapped.empty()) {
       return mapped;
     }
@@ -62,10 +62,6 @@ class Handle {
   explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(h_, other.h_);
-    return *this;
-  }
   ~Handle() {
     if (h_ != nullptr) {
       CloseHandle(h_);
@@ -115,7 +111,7 @@ Handle arrange(Sink sink) {
       // Windows has no device that is always full. Under Wine the Unix one is at hand, and its
       // writes fail as a full disk's do (ERROR_DISK_FULL). Elsewhere the closest case where
       // every write fails is taken instead: a pipe whose reader has gone.
-      const std::wstring full = wine_dos_path("/dev/full");
+      const std::wstring full = wine_windows_path("/dev/full");
       if (!full.empty()) {
         return Handle(CreateFileW(full.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   &inheritable, OPEN_EXISTING, 0, nullptr));

@@ -253,7 +253,7 @@ TEST(WindowsHost, ConsoleWriteToADeviceThatRefusesEverythingReturns) {
   ASSERT_TRUE(CreatePipe(&reader, &broken, nullptr, 0));
   CloseHandle(reader);
   devices.push_back({"pipe without reader", broken});
-  const std::wstring full_path = testing::wine_dos_path("/dev/full");
+  const std::wstring full_path = testing::wine_windows_path("/dev/full");
   HANDLE full = INVALID_HANDLE_VALUE;
   if (!full_path.empty()) {  // under Wine: a device that is always full
     full = CreateFileW(full_path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

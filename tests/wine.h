@@ -8,19 +8,19 @@
 namespace trivelox::testing {
 
 // The Windows path of a Unix path, when the tests run under Wine; empty elsewhere.
-inline std::wstring wine_dos_path(const char* unix_path) {
-  using ToDos = WCHAR*(CDECL*)(LPCSTR);
+inline std::wstring wine_windows_path(const char* unix_path) {
+  using ToWindows = WCHAR*(CDECL*)(LPCSTR);
   const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   const FARPROC proc = kernel ? GetProcAddress(kernel, "wine_get_dos_file_name") : nullptr;
   if (proc == nullptr) {
     return {};
   }
-  WCHAR* dos = reinterpret_cast<ToDos>(reinterpret_cast<void (*)()>(proc))(unix_path);
-  if (dos == nullptr) {
+  WCHAR* mapped = reinterpret_cast<ToWindows>(reinterpret_cast<void (*)()>(proc))(unix_path);
+  if (mapped == nullptr) {
     return {};
   }
-  std::wstring path = dos;
-  HeapFree(GetProcessHeap(), 0, dos);
+  std::wstring path = mapped;
+  HeapFree(GetProcessHeap(), 0, mapped);
   return path;
 }
 

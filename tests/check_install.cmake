@@ -2,6 +2,7 @@
 #   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
 #   -DSOURCE_DIR=<source tree> -DVERSION=<project version> -DMAINTAINER=<package maintainer>
 #   [-DGZIP=<gzip, when the build compresses>] [-DEMULATOR=<path>]
+#   [-DSUFFIX=<the programs' file name ending, e.g. .exe>]
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 
@@ -17,19 +18,20 @@ if(BENCH)
   list(APPEND programs trivelox-bench)
 endif()
 foreach(program IN LISTS programs)
-  if(NOT EXISTS "${PREFIX}/bin/${program}" OR IS_DIRECTORY "${PREFIX}/bin/${program}")
-    message(FATAL_ERROR "not installed: bin/${program}")
+  set(file "${PREFIX}/bin/${program}${SUFFIX}")
+  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+    message(FATAL_ERROR "not installed: bin/${program}${SUFFIX}")
   endif()
 endforeach()
 
 # The installed programs run from the prefix.
-execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-trace" --frames 0:1
+execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-trace${SUFFIX}" --frames 0:1
                 COMMAND sha256sum OUTPUT_VARIABLE digest RESULTS_VARIABLE results)
 if(NOT digest MATCHES "^3b916b31f6dda6448ec2be8ad75f8666a89c85aad7564a5e68ccb692b80580d7")
   message(FATAL_ERROR "installed trivelox-trace: ${results} ${digest}")
 endif()
 if(BENCH)
-  execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-bench" --benchmark_list_tests
+  execute_process(COMMAND ${EMULATOR} "${PREFIX}/bin/trivelox-bench${SUFFIX}" --benchmark_list_tests
                   OUTPUT_VARIABLE listed RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT listed MATCHES "BM_triangle_pass")
     message(FATAL_ERROR "installed trivelox-bench: ${result} ${listed}")
@@ -84,6 +86,9 @@ endforeach()
 # MANPATH.
 file(GLOB installed_programs RELATIVE "${PREFIX}/bin" "${PREFIX}/bin/*")
 foreach(program IN LISTS installed_programs)
+  if(NOT SUFFIX STREQUAL "")
+    string(REGEX REPLACE "${SUFFIX}$" "" program "${program}")
+  endif()
   set(page "${man_dir}/${program}.1${installed_suffix}")
   if(NOT EXISTS "${page}")
     message(FATAL_ERROR "bin/${program} has no manual page (${page})")

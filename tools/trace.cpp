@@ -5,6 +5,11 @@
 #include <optional>
 #include <string_view>
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "driver/frame.h"
 #include "platform/fpu.h"
 #include "tools/known_digests.h"
@@ -98,6 +103,13 @@ int main(int argc, char** argv) {
   }
 
   platform::reset_fpu();
+#if defined(_WIN32)
+  // The trace is bytes, not text: the C runtime must not put a CR before each LF.
+  if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
+    std::fprintf(stderr, "%s: cannot set standard output to binary mode\n", program);
+    return 1;
+  }
+#endif
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   trace::write_trace(workload, stdout, range.first, range.end, text);
   return tools::finish_output(stdout, program, "the trace", tools::status_success);

@@ -1,7 +1,8 @@
-# The benchmark's machine code computes as the build promises. Nowhere in the program is there an
-# instruction that would fuse, vectorise or move the arithmetic to another unit; and the loop
-# over the triangles does exactly the binary64 arithmetic of one triangle pass, no binary32
-# arithmetic, and nothing else that computes.
+# The benchmark's machine code computes as the build promises. The program's own code (main and
+# everything of namespace trivelox; a statically linked C library brings code of its own, which
+# may fuse) has no instruction that would fuse, vectorise or move the arithmetic to another unit;
+# and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
+# binary32 arithmetic.
 #
 #   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
 #   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
@@ -11,10 +12,11 @@
 # DIV are the binary64 operations (an instruction that does two, as a chained multiply-add with
 # two roundings, matches both of its classes); SINGLE is binary32 arithmetic.
 #
-# The triangle loop is found without symbols or line numbers: the function with the most binary64
-# divisions holds the frame loop; a backward branch inside it closes a loop that spans from the
-# branch's target to the branch; of the innermost loops (those holding no other) it is the one
-# with the most divisions. A triangle pass is straight-line code, so its loop holds no other.
+# The triangle loop is found without line numbers or the names of inlined functions: the
+# program's own function with the most binary64 divisions holds the frame loop; a backward branch
+# inside it closes a loop that spans from the branch's target to the branch; of the innermost
+# loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
+# pass is straight-line code, so its loop holds no other.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${PROGRAM}"
                 OUTPUT_VARIABLE code RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -22,14 +24,9 @@ if(NOT result EQUAL 0)
 endif()
 # The disassembly becomes a CMake list of lines: no semicolons or brackets of its own.
 string(REGEX REPLACE "[][;]" "," code "${code}")
+set(header "\n[0-9a-f]+ <[^\n]+>:")
 set(instruction "\n *[0-9a-f]+:[ \t]+")
-
-string(REGEX MATCHALL "${instruction}(${FORBIDDEN})[^\n]*" forbidden "${code}")
-if(forbidden)
-  list(REMOVE_DUPLICATES forbidden)
-  string(REPLACE "\n" "" forbidden "${forbidden}")
-  message(FATAL_ERROR "${PROGRAM} has instructions that must not be there: ${forbidden}")
-endif()
+set(own "^main$|trivelox")
 
 # Keeps the candidate that has more than the best so far.
 macro(keep_most candidate count best best_count)
@@ -39,20 +36,30 @@ macro(keep_most candidate count best best_count)
   endif()
 endmacro()
 
-# The function with the most binary64 divisions.
-string(REGEX MATCHALL "\n[0-9a-f]+ <[^\n]+>:|${instruction}(${DIV})" hits "${code}")
+# One pass over the functions' names, the forbidden instructions and the divisions: what is
+# forbidden in the program's own code, and its function with the most divisions.
+string(REGEX MATCHALL "${header}|${instruction}((${FORBIDDEN})[^\n]*|(${DIV}))" hits "${code}")
+set(forbidden "")
 set(function "")
 set(best_function "")
 set(best_divisions 0)
 foreach(hit IN LISTS hits)
-  if(hit MATCHES "^\n[0-9a-f]+ <(.+)>:$")
-    set(function "${CMAKE_MATCH_1}")
+  if(hit MATCHES "^${header}$")
+    string(REGEX REPLACE "^\n[0-9a-f]+ <(.+)>:$" "\\1" function "${hit}")
     set(divisions 0)
+  elseif(NOT function MATCHES "${own}")
+    # a function of the C library's, not the program's own
+  elseif(hit MATCHES "^${instruction}(${FORBIDDEN})")
+    string(STRIP "${hit}" hit)
+    list(APPEND forbidden "${function}: ${hit}")
   else()
     math(EXPR divisions "${divisions} + 1")
     keep_most("${function}" ${divisions} best_function best_divisions)
   endif()
 endforeach()
+if(forbidden)
+  message(FATAL_ERROR "${PROGRAM} has instructions that must not be there: ${forbidden}")
+endif()
 if(best_function STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${DIV}')")
 endif()
@@ -61,11 +68,10 @@ string(SUBSTRING "${code}" ${start} -1 body)
 string(FIND "${body}" "\n\n" end)
 string(SUBSTRING "${body}" 0 ${end} body)
 
-# Its instructions: address, the classes each one belongs to, and the loops its backward branches
+# That function's instructions: the addresses of each class, and the loops its backward branches
 # close (one per branch target, up to the last branch back to it).
 string(REPLACE "\n" ";" lines "${body}")
 set(classes MUL ADD SUB DIV SINGLE)
-set(addresses "")
 foreach(class IN LISTS classes)
   set(at_${class} "")
 endforeach()
@@ -76,7 +82,6 @@ foreach(line IN LISTS lines)
   endif()
   set(text "${CMAKE_MATCH_2}")
   math(EXPR address "0x${CMAKE_MATCH_1}")
-  list(APPEND addresses ${address})
   foreach(class IN LISTS classes)
     if(text MATCHES "^(${${class}})")
       list(APPEND at_${class} ${address})
@@ -148,4 +153,4 @@ endforeach()
 if(wrong)
   message(FATAL_ERROR "${report} which is not the arithmetic of one triangle pass")
 endif()
-message(STATUS "${report} and nothing forbidden anywhere")
+message(STATUS "${report} and nothing forbidden in the program's own code")

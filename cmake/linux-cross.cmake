@@ -1,5 +1,5 @@
 # What every Linux cross toolchain file shares: the target, Debian's cross compiler for it
-# (TRIPLET-g++, with TRIPLET-objdump beside it), the target's libraries, and the user-mode
+# (TRIPLET-g++ and TRIPLET-gcc, with TRIPLET-objdump beside them), the target's libraries, and the user-mode
 # emulator that runs its programs and tests (none where this machine runs them natively).
 #
 #   trivelox_linux_cross(PROCESSOR TRIPLET MULTIARCH|SYSROOT [EMULATOR])
@@ -12,6 +12,7 @@ macro(trivelox_linux_cross processor triplet multiarch)
   set(CMAKE_SYSTEM_NAME Linux)
   set(CMAKE_SYSTEM_PROCESSOR ${processor})
   set(CMAKE_CXX_COMPILER ${triplet}-g++)
+  set(CMAKE_C_COMPILER ${triplet}-gcc)  # for a dependency built from source
   if(NOT "${multiarch}" STREQUAL "SYSROOT")
     set(CMAKE_LIBRARY_ARCHITECTURE ${multiarch})
     # pkg-config (behind some find modules) reads the target's .pc files, not the host's.

@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks what a user finds there.
-#   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
+#   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1> -DVERIFY=<0|1>
 #   [-DEMULATOR=<path>]
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -8,7 +8,10 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(programs trivelox trivelox-verify trivelox-trace)
+set(programs trivelox trivelox-trace)
+if(VERIFY)
+  list(APPEND programs trivelox-verify)
+endif()
 if(BENCH)
   list(APPEND programs trivelox-bench)
 endif()

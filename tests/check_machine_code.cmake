@@ -38,7 +38,8 @@ endmacro()
 
 # One pass over the functions' names, the forbidden instructions and the divisions: what is
 # forbidden in the program's own code, and its function with the most divisions.
-string(REGEX MATCHALL "${header}|${instruction}((${FORBIDDEN})[^\n]*|(${DIV}))" hits "${code}")
+# (CMake's regular expressions hold at most nine groups: the regexes given use few.)
+string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${DIV})[^\n]*" hits "${code}")
 set(forbidden "")
 set(function "")
 set(best_function "")

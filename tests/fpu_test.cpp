@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cfenv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -111,12 +112,12 @@ TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
 double computed(double a, double b, char operation) {
   opaque(a);
   opaque(b);
-  double result = operation == '+' ? a + b : a * b;
+  double result = operation == '+' ? a + b : operation == '*' ? a * b : a / b;
   opaque(result);
   return result;
 }
 
-TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestAndUnderflowsGradually) {
+TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestUnderflowsGraduallyAndNeverTraps) {
   load_other_setting();
   start_up();
 
@@ -127,6 +128,7 @@ TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestAndUnderflowsGradually) {
     double expected;
     const char* what;
   };
+  constexpr double inf = std::numeric_limits<double>::infinity();
   // 1 + 2^-53 + 2^-64 lies just above the midpoint of 1 and 1 + 2^-52. Rounded to nearest in
   // binary64 it goes up; toward zero, downward or upward it goes the other way on one sign, and
   // at the x87's 64-bit precision it rounds first to the midpoint and then, ties to even, to 1.
@@ -136,11 +138,21 @@ TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestAndUnderflowsGradually) {
       {0x1p-1022, 0.5, '*', 0x1p-1023, "a subnormal result (no flush-to-zero)"},
       {0x1p-1074, 2.0, '*', 0x1p-1073, "a subnormal operand (no denormals-are-zero)"},
       {0x1p-1022, -0x1p-52, '*', -0x1p-1074, "the smallest subnormal"},
+      // Each exception gives its default result; a trap would end the test.
+      {1.0, 0.0, '/', inf, "division by zero"},
+      {0x1p1023, 4.0, '*', inf, "overflow"},
+      {1.0, 3.0, '/', 0x1.5555555555555p-2, "inexact"},
+      {0x1p-1074, 0.25, '*', 0.0, "underflow to zero"},
+      {0.0, 0.0, '/', std::numeric_limits<double>::quiet_NaN(), "invalid"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(computed(c.a, c.b, c.operation)),
-              std::bit_cast<std::uint64_t>(c.expected))
-        << c.what;
+    const double result = computed(c.a, c.b, c.operation);
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(result)) << c.what;
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(result), std::bit_cast<std::uint64_t>(c.expected))
+          << c.what;
+    }
   }
 
   // The workload's own narrowing keeps a binary32 subnormal.

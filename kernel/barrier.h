@@ -5,6 +5,8 @@
 // emitting no code at all: the stores and operations stay, and no result is read back.
 #pragma once
 
+#include "kernel/numeric_rules.h"
+
 // Forces inlining whatever the compiler's heuristics think of the size: used on the triangle
 // pass, where a call per triangle would be overhead measured.
 #define TRIVELOX_INLINE [[gnu::always_inline]] inline
@@ -27,6 +29,29 @@ inline void clobber_memory() noexcept {
 template <class T>
 inline void opaque(T& value) noexcept {
   asm volatile("" : "+m"(value));
+}
+
+// The compiler forgets how a binary64 value was made, while the value stays in its floating-point
+// register (no instruction is emitted). GCC rewrites float(double(a) - double(b)), a and b
+// binary32, as one binary32 subtraction: the same bits, since binary64 carries more than twice
+// the precision, but not the binary64 operation the workload counts. With one operand's widening
+// hidden, the operation stays binary64. Where the x87 computes, GCC does not narrow.
+inline void keep_binary64(double& value) noexcept {
+#if TRIVELOX_X87_MATH
+  (void)value;
+#elif defined(__i386__) || defined(__x86_64__)
+  asm("" : "+x"(value));
+#elif defined(__aarch64__) || defined(__arm__)
+  asm("" : "+w"(value));
+#elif defined(__VSX__)
+  asm("" : "+wa"(value));
+#elif defined(__powerpc__)
+  asm("" : "+d"(value));
+#elif defined(__s390__) || defined(__riscv)
+  asm("" : "+f"(value));
+#else
+  asm("" : "+m"(value));
+#endif
 }
 
 }  // namespace trivelox

@@ -44,11 +44,13 @@ struct PerspectiveGradients {
 
 inline void PerspectiveGradients::setup_gradients(CameraPoint p0, CameraPoint p1,
                                                   CameraPoint p2) noexcept {
-  const double x0 = p0.cx;
-  const double y0 = p0.cy;
-  const double z0 = p0.cz;
-
-  // The edges are rounded to binary32 before they are used.
+  double x0 = p0.cx;
+  double y0 = p0.cy;
+  double z0 = p0.cz;
+  // The edges are binary64 subtractions, rounded to binary32 before they are used.
+  keep_binary64(x0);
+  keep_binary64(y0);
+  keep_binary64(z0);
   const double e1x = to_single(double(p1.cx) - x0);
   const double e1y = to_single(double(p1.cy) - y0);
   const double e1z = to_single(double(p1.cz) - z0);

@@ -8,14 +8,18 @@ namespace trivelox::platform {
 // The control setting that governs the arithmetic on this target, as it reads now (control bits
 // only: status flags are left out).
 struct FpuSetting {
-  const char* unit;           // what computes: "x87", "SSE2", "AArch64 FP/SIMD", ...
-  const char* register_name;  // "control word", "MXCSR", "FPCR", ...
+  const char* unit;           // what computes: "x87", "SSE2", "FP/SIMD", "VFP", ...
+  const char* register_name;  // "control word", "MXCSR control", "FPCR", "FPSCR control", ...
   std::uint32_t value;
 };
 
-// Resets the unit that computes the workload and gives it the one setting the run uses: every
-// exception masked, round to nearest with ties to even, no flush-to-zero or denormals-are-zero,
-// and on the x87 double precision (control word 0x127F). Nothing changes it afterwards.
+// Resets the unit that computes the workload and gives it the one setting the run uses: no
+// exception traps (all masked), round to nearest with ties to even, no flush-to-zero,
+// denormals-are-zero, default-NaN or other non-IEEE mode, status flags cleared, and on the x87
+// double precision (control word 0x127F). Nothing changes it afterwards.
+//   x87: control word 0x127F        SSE2: MXCSR 0x1F80           AArch64: FPCR 0, FPSR 0
+//   armhf: FPSCR 0                  ppc64el: FPSCR 0 (NI off)    s390x: FPC 0
+//   riscv64: fcsr 0
 void reset_fpu() noexcept;
 
 FpuSetting current_fpu_setting() noexcept;

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "kernel/numeric_rules.h"
 #include "platform/fpu.h"
 
 #if defined(__GLIBC__)
@@ -30,16 +29,22 @@ std::string architecture_description() {
   std::string arch = "i386";
 #elif defined(__aarch64__)
   std::string arch = "aarch64";
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+  std::string arch = "armhf (32-bit ARM, hard-float ABI)";
+#elif defined(__arm__)
+  std::string arch = "arm (32-bit)";
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::string arch = "ppc64le";
+#elif defined(__powerpc64__)
+  std::string arch = "ppc64 (big-endian)";
+#elif defined(__s390x__)
+  std::string arch = "s390x (big-endian)";
+#elif defined(__riscv) && __riscv_xlen == 64
+  std::string arch = "riscv64";
 #else
   std::string arch = "unknown architecture";
 #endif
-#if TRIVELOX_X87_MATH
-  arch += ", x87 arithmetic";
-#elif defined(__i386__) || defined(__x86_64__)
-  arch += ", SSE2 arithmetic";
-#elif defined(__aarch64__)
-  arch += ", FP/SIMD arithmetic";
-#endif
+  arch += std::string(", ") + current_fpu_setting().unit + " arithmetic";
 #if defined(__FP_FAST_FMA)
   arch += ", fused multiply-add available (not used)";
 #endif

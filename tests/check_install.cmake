@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks what a user finds there.
-#   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1>
+#   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1> -DVERIFY=<0|1>
 #   -DSOURCE_DIR=<source tree> -DVERSION=<project version> -DMAINTAINER=<package maintainer>
 #   [-DGZIP=<gzip, when the build compresses>] [-DEMULATOR=<path>]
 #   [-DSUFFIX=<the programs' file name ending, e.g. .exe>]
@@ -13,7 +13,10 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 
-set(programs trivelox trivelox-verify trivelox-trace)
+set(programs trivelox trivelox-trace)
+if(VERIFY)
+  list(APPEND programs trivelox-verify)
+endif()
 if(BENCH)
   list(APPEND programs trivelox-bench)
 endif()

@@ -1,18 +1,157 @@
-# The benchmark's machine code computes as the build promises: the instructions that must carry
-# the workload are there, and none that would fuse, vectorise or move it to another unit.
-#   -DPROGRAM=<path> -DOBJDUMP=<path> -DREQUIRED=<regex> -DFORBIDDEN=<regex>
+# The benchmark's machine code computes as the build promises. The program's own code (main and
+# everything of namespace trivelox; a statically linked C library brings code of its own, which
+# may fuse) has no instruction that would fuse, vectorise or move the arithmetic to another unit;
+# and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
+# binary32 arithmetic.
+#
+#   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
+#   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
+#   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
+#
+# Each regex matches an instruction from its mnemonic on, as objdump prints it. MUL, ADD, SUB and
+# DIV are the binary64 operations (an instruction that does two, as a chained multiply-add with
+# two roundings, matches both of its classes); SINGLE is binary32 arithmetic.
+#
+# The triangle loop is found without line numbers or the names of inlined functions: the
+# program's own function with the most binary64 divisions holds the frame loop; a backward branch
+# inside it closes a loop that spans from the branch's target to the branch; of the innermost
+# loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
+# pass is straight-line code, so its loop holds no other.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${PROGRAM}"
                 OUTPUT_VARIABLE code RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} failed: ${result}")
 endif()
-string(REGEX MATCHALL "${REQUIRED}" required "${code}")
-string(REGEX MATCHALL "${FORBIDDEN}" forbidden "${code}")
-list(LENGTH required required_count)
-list(LENGTH forbidden forbidden_count)
-if(required_count EQUAL 0 OR NOT forbidden_count EQUAL 0)
-  list(REMOVE_DUPLICATES forbidden)
-  message(FATAL_ERROR "${PROGRAM}: ${required_count} of '${REQUIRED}', "
-                      "${forbidden_count} of '${FORBIDDEN}': ${forbidden}")
+# The disassembly becomes a CMake list of lines: no semicolons or brackets of its own.
+string(REGEX REPLACE "[][;]" "," code "${code}")
+set(header "\n[0-9a-f]+ <[^\n]+>:")
+set(instruction "\n *[0-9a-f]+:[ \t]+")
+set(own "^main$|trivelox")
+
+# Keeps the candidate that has more than the best so far.
+macro(keep_most candidate count best best_count)
+  if(${count} GREATER ${best_count})
+    set(${best} "${candidate}")
+    set(${best_count} ${count})
+  endif()
+endmacro()
+
+# One pass over the functions' names, the forbidden instructions and the divisions: what is
+# forbidden in the program's own code, and its function with the most divisions.
+# (CMake's regular expressions hold at most nine groups: the regexes given use few.)
+string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${DIV})[^\n]*" hits "${code}")
+set(forbidden "")
+set(function "")
+set(best_function "")
+set(best_divisions 0)
+foreach(hit IN LISTS hits)
+  if(hit MATCHES "^${header}$")
+    string(REGEX REPLACE "^\n[0-9a-f]+ <(.+)>:$" "\\1" function "${hit}")
+    set(divisions 0)
+  elseif(NOT function MATCHES "${own}")
+    # a function of the C library's, not the program's own
+  elseif(hit MATCHES "^${instruction}(${FORBIDDEN})")
+    string(STRIP "${hit}" hit)
+    list(APPEND forbidden "${function}: ${hit}")
+  else()
+    math(EXPR divisions "${divisions} + 1")
+    keep_most("${function}" ${divisions} best_function best_divisions)
+  endif()
+endforeach()
+if(forbidden)
+  message(FATAL_ERROR "${PROGRAM} has instructions that must not be there: ${forbidden}")
 endif()
-message(STATUS "${PROGRAM}: ${required_count} of '${REQUIRED}', none of '${FORBIDDEN}'")
+if(best_function STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${DIV}')")
+endif()
+string(FIND "${code}" " <${best_function}>:\n" start)
+string(SUBSTRING "${code}" ${start} -1 body)
+string(FIND "${body}" "\n\n" end)
+string(SUBSTRING "${body}" 0 ${end} body)
+
+# That function's instructions: the addresses of each class, and the loops its backward branches
+# close (one per branch target, up to the last branch back to it).
+string(REPLACE "\n" ";" lines "${body}")
+set(classes MUL ADD SUB DIV SINGLE)
+foreach(class IN LISTS classes)
+  set(at_${class} "")
+endforeach()
+set(loop_starts "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]+(.*)$")
+    continue()
+  endif()
+  set(text "${CMAKE_MATCH_2}")
+  math(EXPR address "0x${CMAKE_MATCH_1}")
+  foreach(class IN LISTS classes)
+    if(text MATCHES "^(${${class}})")
+      list(APPEND at_${class} ${address})
+    endif()
+  endforeach()
+  # A branch: x86 j*/loop*, ARM b*/cb*/tb*, POWER b*, IBM Z j*/br*/compare-and-branch c*j*,
+  # RISC-V b*/j; its target is printed as "address <function+offset>" (GNU objdump) or
+  # "0xaddress <function+offset>" (LLVM's), perhaps with a comment after it.
+  if(text MATCHES "^(j|b|loop|cbn?z|tbn?z|c[a-z]*j)[^ \t]*[ \t]([^#@]*[ \t,])?(0x)?([0-9a-f]+) <([^>]+)>([ \t].*)?$")
+    math(EXPR target "0x${CMAKE_MATCH_4}")
+    string(REGEX REPLACE "\\+0x[0-9a-f]+$" "" target_function "${CMAKE_MATCH_5}")
+    if(target_function STREQUAL best_function AND target LESS_EQUAL address)
+      if(NOT DEFINED loop_end_${target})
+        list(APPEND loop_starts ${target})
+      endif()
+      set(loop_end_${target} ${address})
+    endif()
+  endif()
+endforeach()
+
+# How many instructions of a class lie in [first, last].
+function(count_in class first last out)
+  set(n 0)
+  foreach(address IN LISTS at_${class})
+    if(address GREATER_EQUAL first AND address LESS_EQUAL last)
+      math(EXPR n "${n} + 1")
+    endif()
+  endforeach()
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+set(loop_start "")
+set(loop_divisions 0)
+foreach(start IN LISTS loop_starts)
+  set(innermost TRUE)
+  foreach(other IN LISTS loop_starts)
+    if(NOT other EQUAL start AND other GREATER_EQUAL start
+       AND loop_end_${other} LESS_EQUAL loop_end_${start})
+      set(innermost FALSE)
+    endif()
+  endforeach()
+  if(innermost)
+    count_in(DIV ${start} ${loop_end_${start}} divisions)
+    keep_most(${start} ${divisions} loop_start loop_divisions)
+  endif()
+endforeach()
+if(loop_start STREQUAL "")
+  message(FATAL_ERROR "${PROGRAM}: ${best_function} has no innermost loop with a division")
+endif()
+
+set(loop_end ${loop_end_${loop_start}})
+math(EXPR first "${loop_start}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
+set(report "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has")
+set(wrong FALSE)
+foreach(pair MUL:MULTIPLICATIONS ADD:ADDITIONS SUB:SUBTRACTIONS DIV:DIVISIONS SINGLE:0)
+  string(REPLACE ":" ";" pair "${pair}")
+  list(GET pair 0 class)
+  list(GET pair 1 expected)
+  if(DEFINED ${expected})
+    set(expected ${${expected}})
+  endif()
+  count_in(${class} ${loop_start} ${loop_end} n)
+  string(APPEND report " ${n} ${class} (expected ${expected}),")
+  if(NOT n EQUAL expected)
+    set(wrong TRUE)
+  endif()
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "${report} which is not the arithmetic of one triangle pass")
+endif()
+message(STATUS "${report} and nothing forbidden in the program's own code")

@@ -561,6 +561,9 @@ class ToolStatus : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   const Row& row = GetParam();
+  if (*row.tool.path == '\0') {
+    GTEST_SKIP() << row.tool.name << " is not built for this target (no SHA-256 library)";
+  }
   if (!row.results.empty()) {
     std::remove(row.results.c_str());
   }

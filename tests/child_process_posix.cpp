@@ -118,6 +118,18 @@ std::chrono::nanoseconds duration(timeval t) {
 
 }  // namespace
 
+std::string host_lacks(Sink) {
+  return {};  // every sink: a pseudo-terminal and a non-blocking pipe included
+}
+
+int broken_pipe_signal() {
+  return SIGPIPE;
+}
+
+std::string text_stream(std::string_view text) {
+  return std::string(text);
+}
+
 Outcome run_program(const std::string& program, const ChildRun& run) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();

@@ -1,92 +1,52 @@
-// A pipe and, on a thread of its own, a reader that takes everything written to it.
+// The pipe reader on a POSIX host.
 #pragma once
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <string>
-#include <thread>
+#include <cerrno>
+#include <cstddef>
+
+#include "pipe_reader.h"
 
 namespace trivelox::testing {
 
-class PipeReader {
- public:
-  enum class Pace {
-    at_once,  // the reader takes whatever arrives as soon as it arrives
-    // The write end is non-blocking, and the pipe (made as small as the system allows) is full
-    // of filler before the first write; the reader waits a while, then takes 1 KiB a
-    // millisecond. The filler is not part of what was received.
-    full_then_slow,
-  };
+struct PosixPipe {
+  using Handle = int;
+  static constexpr Handle none = -1;
 
-  explicit PipeReader(Pace pace) {
+  static bool open(Handle& read_end, Handle& write_end) {
     int ends[2] = {-1, -1};
     if (pipe(ends) != 0) {
-      return;
+      return false;
     }
-    write_end_ = ends[1];
-    if (pace == Pace::full_then_slow) {
-      fill();
-    }
-    reader_ = std::thread([this, read_end = ends[0], pace] { drain(read_end, pace); });
+    read_end = ends[0];
+    write_end = ends[1];
+    return true;
   }
-  PipeReader(const PipeReader&) = delete;
-  PipeReader& operator=(const PipeReader&) = delete;
-  ~PipeReader() { finish(); }
-
-  // -1 when no pipe could be made.
-  int write_end() const { return write_end_; }
-
-  // Closes this process's write end, waits for the reader to see the end of the stream, and
-  // returns what it received.
-  const std::string& finish() {
-    if (write_end_ >= 0) {
-      close(write_end_);
-      write_end_ = -1;
-    }
-    if (reader_.joinable()) {
-      reader_.join();
-    }
-    return received_;
-  }
-
- private:
-  void fill() {
+  // As small as the system allows (Linux: one page), and EAGAIN when full.
+  static bool make_nonblocking(Handle write_end) {
 #ifdef F_SETPIPE_SZ
-    fcntl(write_end_, F_SETPIPE_SZ, 4096);
+    fcntl(write_end, F_SETPIPE_SZ, 4096);
 #endif
-    fcntl(write_end_, F_SETFL, fcntl(write_end_, F_GETFL) | O_NONBLOCK);
-    const std::string block(4096, '#');
-    for (std::size_t size : {block.size(), std::size_t(1)}) {
-      while (write(write_end_, block.data(), size) > 0) {
-        filler_ += size;
-      }
-    }
+    const int flags = fcntl(write_end, F_GETFL);
+    return flags != -1 && fcntl(write_end, F_SETFL, flags | O_NONBLOCK) == 0;
   }
-
-  void drain(int read_end, Pace pace) {
-    const bool slowly = pace == Pace::full_then_slow;
-    if (slowly) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  static long write(Handle write_end, const char* bytes, std::size_t size) {
+    const ssize_t n = ::write(write_end, bytes, size);
+    if (n >= 0) {
+      return long(n);
     }
-    std::string all;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(read_end, buffer, slowly ? 1024 : sizeof buffer)) > 0) {
-      all.append(buffer, std::size_t(n));
-      if (slowly) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    }
-    close(read_end);
-    received_ = all.substr(filler_ < all.size() ? filler_ : all.size());
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
   }
-
-  int write_end_ = -1;
-  std::size_t filler_ = 0;
-  std::string received_;
-  std::thread reader_;
+  static long read(Handle read_end, char* buffer, std::size_t size) {
+    return long(::read(read_end, buffer, size));
+  }
+  static void close(Handle handle) {
+    ::close(handle);
+  }
 };
+
+using PipeReader = BasicPipeReader<PosixPipe>;
 
 }  // namespace trivelox::testing

@@ -89,6 +89,12 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
       }
     }
   }
+  // The yardstick is the child's own processor time: a whole run takes many times what a program
+  // that only prints its version takes, however busy the machine is.
+  const Outcome version = run_program(TRIVELOX_TRACE_PATH, ChildRun{{"--version"}});
+  EXPECT_GT(whole_run_cpu, 3 * version.cpu)
+      << "a whole run: " << whole_run_cpu.count() << " ns of processor time, a version line "
+      << version.cpu.count() << " ns";
 }
 
 }  // namespace

@@ -34,7 +34,16 @@ constexpr Tool trace{"trivelox-trace", TRIVELOX_TRACE_PATH, true};
 constexpr Tool verify{"trivelox-verify", TRIVELOX_VERIFY_PATH, true};
 
 constexpr long bytes_per_frame = 2000 * 96;
-constexpr int killed_by_sigpipe = 128 + 13;  // as a shell reports it
+
+// A tool that writes to a pipe without reader: ended by the host's signal, as a shell reports it;
+// where the host has no such signal, the write fails and the tool says which output it lost.
+int broken_pipe_status() {
+  const int signal = trivelox::testing::broken_pipe_signal();
+  return signal != 0 ? 128 + signal : 3;
+}
+std::string broken_pipe_message(const char* what) {
+  return trivelox::testing::broken_pipe_signal() != 0 ? "" : std::string("could not write ") + what;
+}
 
 struct Variable {
   std::string name;
@@ -47,9 +56,12 @@ struct Row {
   std::vector<std::string> args;
   Sink out;
   Sink err;
-  int status;            // exit status, or 128 + the signal that ended it
-  std::string fragment;  // in standard output for status 0, else in standard error ("": none)
-  long out_bytes = -1;   // exact size of the captured standard output (-1: not checked)
+  int status;  // exit status, or 128 + the signal that ended it
+  // In standard output for status 0, else in standard error, as text ("": none). What the tools
+  // say on standard error goes out in text mode; their output fragments are single lines, or the
+  // trace's, which is bytes on every host.
+  std::string fragment;
+  long out_bytes = -1;  // exact size of the captured standard output (-1: not checked)
   std::vector<Variable> environment = {};  // set for the run; the tool inherits them
   // A results file the run must leave whole: the JSON results of BM_set_view and nothing else
   // ("": none). It is removed before the run and after the check.
@@ -168,8 +180,8 @@ std::vector<Row> rows() {
        {},
        Sink::broken_pipe,
        Sink::captured,
-       killed_by_sigpipe,
-       ""},
+       broken_pipe_status(),
+       broken_pipe_message("the report")},
 
       // The trace, lost: it stops and says so.
       {"trace_full",
@@ -198,8 +210,8 @@ std::vector<Row> rows() {
        {"--frames", "0:1"},
        Sink::broken_pipe,
        Sink::captured,
-       killed_by_sigpipe,
-       ""},
+       broken_pipe_status(),
+       broken_pipe_message("the trace")},
       {"trace_without_standard_error",
        trace,
        {"--frames", "0:1"},
@@ -564,6 +576,11 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   if (*row.tool.path == '\0') {
     GTEST_SKIP() << row.tool.name << " is not built for this target (no SHA-256 library)";
   }
+  for (const Sink sink : {row.out, row.err}) {
+    if (const std::string why = trivelox::testing::host_lacks(sink); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+  }
   if (!row.results.empty()) {
     std::remove(row.results.c_str());
   }
@@ -574,10 +591,11 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   const int status = o.signal != 0 ? 128 + o.signal : o.status;
   EXPECT_EQ(status, row.status) << "standard error:\n" << o.err;
   const std::string& said = row.status == 0 ? o.out : o.err;
-  if (!row.fragment.empty()) {
-    EXPECT_NE(said.find(row.fragment), std::string::npos)
-        << "expected '" << row.fragment << "' in:\n"
-        << said.substr(0, 2000);
+  const std::string fragment =
+      row.status == 0 ? row.fragment : trivelox::testing::text_stream(row.fragment);
+  if (!fragment.empty()) {
+    EXPECT_NE(said.find(fragment), std::string::npos) << "expected '" << fragment << "' in:\n"
+                                                      << said.substr(0, 2000);
   }
   if (row.out_bytes >= 0) {
     EXPECT_EQ(long(o.out.size()), row.out_bytes);

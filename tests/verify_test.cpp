@@ -196,9 +196,10 @@ TEST(Verify, ThisBuildPassesWithStatusZero) {
       TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::captured});
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out.find("trivelox-verify: PASS: all 2000 frames match the known-good digests\n"
-                       "whole run SHA-256: " +
-                       std::string(known_whole_run) + " (known good)\n"),
+  EXPECT_EQ(o.out.find(testing::text_stream(
+                "trivelox-verify: PASS: all 2000 frames match the known-good digests\n"
+                "whole run SHA-256: " +
+                std::string(known_whole_run) + " (known good)\n")),
             0u)
       << o.out;
   EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;

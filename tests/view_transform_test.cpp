@@ -84,7 +84,17 @@ TEST(ViewTransform, ProjectsVerticesWithTheZeroAngleView) {
 struct ViewCase {
   float angle;  // both the azimuth and the polar angle, in degrees
   std::uint32_t weights[8];
+  // The weights (bit i for weight i) that come from a cosine within 1e-15 of its zero. There the
+  // low digits are the C library's: glibc's are written here; another library's may be a few parts
+  // in 10^5 off (MinGW-w64's cosine, through the x87's, is 3.3e-5 off at 810 degrees).
+  unsigned near_a_zero = 0;
 };
+
+#if defined(__GLIBC__)
+constexpr double near_zero_latitude = 0;
+#else
+constexpr double near_zero_latitude = 1e-3;
+#endif
 
 TEST(ViewTransform, WeightsOfKnownViewsBitForBit) {
   const ViewCase cases[] = {
@@ -101,18 +111,25 @@ TEST(ViewTransform, WeightsOfKnownViewsBitForBit) {
         0x3F720D78}},
       // 810 degrees is a zero of the cosine: cos_az comes out as 5.5109107e-16, the cosine of the
       // binary64 radians 810 * (atan(1) / 45). Written as (810 * atan(1)) / 45, the radians are
-      // one unit in the last place off, and y_to_cx, x_to_cy and x_to_cz change.
+      // one unit in the last place off, and y_to_cx, x_to_cy and x_to_cz change: their cosine
+      // becomes 4.2 times as large, far outside near_zero_latitude.
       {810,
        {0xBF800000, 0x19BEAC2F, 0xA61ED758, 0x261ED758, 0x3319A6A2, 0xBF800000, 0x3F800000,
-        0x3319A6A2}},
+        0x3319A6A2},
+       0b1110},
   };
   for (const ViewCase& c : cases) {
     const ViewTransform view = view_at(c.angle, c.angle);
     const float got[8] = {view.x_to_cx, view.x_to_cy, view.x_to_cz, view.y_to_cx,
                           view.y_to_cy, view.y_to_cz, view.z_to_cy, view.z_to_cz};
     for (int i = 0; i < 8; ++i) {
-      EXPECT_TRUE(same_float(got[i], from_bits(c.weights[i])))
-          << c.angle << " degrees, weight " << i;
+      const float expected = from_bits(c.weights[i]);
+      if ((c.near_a_zero >> i & 1) != 0 && near_zero_latitude != 0) {
+        EXPECT_NEAR(got[i], expected, near_zero_latitude * std::fabs(expected))
+            << c.angle << " degrees, weight " << i;
+      } else {
+        EXPECT_TRUE(same_float(got[i], expected)) << c.angle << " degrees, weight " << i;
+      }
     }
   }
 }

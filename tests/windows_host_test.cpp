@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "pipe_reader_windows.h"
 #include "platform/windows/system_host.h"
 #include "wine.h"
 
@@ -166,42 +167,6 @@ TEST(WindowsHost, ConsoleWriteRetriesWhatIsLeftAndDropsAFailure) {
   }
 }
 
-// A real pipe whose reader keeps everything until the writer closes.
-class DrainedPipe {
- public:
-  DrainedPipe() {
-    HANDLE reader = nullptr;
-    if (CreatePipe(&reader, &writer_, nullptr, 4096)) {
-      reader_ = std::thread([this, reader] {
-        char buffer[1000];
-        DWORD n = 0;
-        while (ReadFile(reader, buffer, sizeof buffer, &n, nullptr) && n > 0) {
-          received_.append(buffer, n);
-          Sleep(0);  // a reader slower than the writer
-        }
-        CloseHandle(reader);
-      });
-    }
-  }
-  ~DrainedPipe() { finish(); }
-  HANDLE writer() const { return writer_; }
-  const std::string& finish() {
-    if (writer_ != nullptr) {
-      CloseHandle(writer_);
-      writer_ = nullptr;
-    }
-    if (reader_.joinable()) {
-      reader_.join();
-    }
-    return received_;
-  }
-
- private:
-  HANDLE writer_ = nullptr;
-  std::thread reader_;
-  std::string received_;
-};
-
 std::string many_lines(std::size_t size) {
   std::string text;
   for (int line = 0; text.size() < size; ++line) {
@@ -215,14 +180,11 @@ TEST(WindowsHost, ConsoleWriteHandsOverTheBytesAsTheyAre) {
   // the way would put a CR before each LF.
   const std::string text = many_lines(300'000);
   for (const bool non_blocking : {false, true}) {
-    DrainedPipe pipe;
-    ASSERT_NE(pipe.writer(), nullptr);
-    if (non_blocking) {
-      // A full pipe then accepts nothing for now rather than waiting for its reader.
-      DWORD mode = PIPE_NOWAIT;
-      ASSERT_TRUE(SetNamedPipeHandleState(pipe.writer(), &mode, nullptr, nullptr));
-    }
-    SystemHost host(pipe.writer());
+    // A full non-blocking pipe accepts nothing for now rather than waiting for its reader.
+    testing::PipeReader pipe(non_blocking ? testing::PipeReader::Pace::full_then_slow
+                                          : testing::PipeReader::Pace::at_once);
+    ASSERT_NE(pipe.write_end(), nullptr);
+    SystemHost host(pipe.write_end());
     host.write_console(text.data(), text.size());
     const std::string& received = pipe.finish();
     EXPECT_EQ(received.size(), text.size()) << (non_blocking ? "non-blocking" : "blocking");

@@ -1,6 +1,7 @@
 // trivelox-trace: the benchmark's workload, frame by frame, with every triangle's results shown.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #endif
 
 #include "driver/frame.h"
@@ -59,6 +61,17 @@ int refuse_terminal() {
   return trivelox::tools::status_terminal;
 }
 
+// Whether standard output is a terminal. On Windows that is a console: the C runtime's isatty
+// counts every character device, the NUL device included.
+bool output_is_terminal() {
+#if defined(_WIN32)
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
+#else
+  return isatty(STDOUT_FILENO);
+#endif
+}
+
 trivelox::Workload workload;
 char output_buffer[1 << 20];  // outlives every use of standard output
 
@@ -98,14 +111,16 @@ int main(int argc, char** argv) {
       return usage_error("unknown argument", argv[i]);
     }
   }
-  if (!text && isatty(STDOUT_FILENO)) {
+  if (!text && output_is_terminal()) {
     return refuse_terminal();
   }
 
   platform::reset_fpu();
 #if defined(_WIN32)
-  // The trace is bytes, not text: the C runtime must not put a CR before each LF.
-  if (_setmode(_fileno(stdout), _O_BINARY) == -1) {
+  // The trace is bytes, not text: the C runtime must not put a CR before each LF. Without a
+  // standard output at all (EBADF) there is no mode to set: the writes fail, and the loss is
+  // reported as any other.
+  if (_setmode(_fileno(stdout), _O_BINARY) == -1 && errno != EBADF) {
     std::fprintf(stderr, "%s: cannot set standard output to binary mode\n", program);
     return 1;
   }

@@ -40,7 +40,9 @@ inline void ViewTransform::set_view(float distance, float azimuth, float polar) 
   opaque(one);
   const double degree = std::atan(one) / 45.0;
 
-  // The azimuth's radians stay binary64; the polar angle's are rounded to binary32 first.
+  // The azimuth's radians stay binary64; the polar angle's are rounded to binary32 first. The
+  // driver passes equal angles: they stay two multiplications, not one shared.
+  opaque(polar);
   double azimuth_radians = double(azimuth) * degree;
   float polar_radians = to_single(double(polar) * degree);
 

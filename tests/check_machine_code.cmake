@@ -14,7 +14,8 @@
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
 # program's own function with the most binary64 divisions holds the frame loop; a backward branch
-# inside it closes a loop that spans from the branch's target to the branch; of the innermost
+# inside it (directly, or forward to an unconditional jump back) closes a loop that spans from
+# the branch's target to the branch; of the innermost
 # loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
 # pass is straight-line code, so its loop holds no other.
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${PROGRAM}"
@@ -76,13 +77,15 @@ set(classes MUL ADD SUB DIV SINGLE)
 foreach(class IN LISTS classes)
   set(at_${class} "")
 endforeach()
-set(loop_starts "")
+set(branches "")
+set(addresses "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]+(.*)$")
     continue()
   endif()
   set(text "${CMAKE_MATCH_2}")
   math(EXPR address "0x${CMAKE_MATCH_1}")
+  list(APPEND addresses ${address})
   foreach(class IN LISTS classes)
     if(text MATCHES "^(${${class}})")
       list(APPEND at_${class} ${address})
@@ -94,10 +97,68 @@ foreach(line IN LISTS lines)
   if(text MATCHES "^(j|b|loop|cbn?z|tbn?z|c[a-z]*j)[^ \t]*[ \t]([^#@]*[ \t,])?(0x)?([0-9a-f]+) <([^>]+)>([ \t].*)?$")
     math(EXPR target "0x${CMAKE_MATCH_4}")
     string(REGEX REPLACE "\\+0x[0-9a-f]+$" "" target_function "${CMAKE_MATCH_5}")
-    if(target_function STREQUAL best_function AND target LESS_EQUAL address)
-      if(NOT DEFINED loop_end_${target})
-        list(APPEND loop_starts ${target})
+    set(is_branch_${address} TRUE)
+    if(target_function STREQUAL best_function)
+      list(APPEND branches ${address})
+      set(target_of_${address} ${target})
+      # An unconditional jump (x86 jmp, IBM Z j/jg, ARM and POWER b, RISC-V j): a branch to it
+      # goes on to its target.
+      if(text MATCHES "^(jmpq?|jg?|b)[ \t]")
+        set(jumps_to_${address} ${target})
       endif()
+    endif()
+  endif()
+endforeach()
+
+# Where a branch to `target` goes on to: through a few straight instructions (a spill, say) ending
+# in an unconditional jump, to that jump's target; else `target` itself. `via` is that jump's
+# address, or empty.
+function(onward target out via)
+  list(FIND addresses ${target} index)
+  set(${out} ${target} PARENT_SCOPE)
+  set(${via} "" PARENT_SCOPE)
+  if(index LESS 0)
+    return()
+  endif()
+  list(LENGTH addresses count)
+  foreach(step RANGE 7)
+    math(EXPR at "${index} + ${step}")
+    if(at GREATER_EQUAL count)
+      return()
+    endif()
+    list(GET addresses ${at} address)
+    if(DEFINED jumps_to_${address})
+      set(${out} ${jumps_to_${address}} PARENT_SCOPE)
+      set(${via} ${address} PARENT_SCOPE)
+      return()
+    elseif(is_branch_${address})
+      return()
+    endif()
+  endforeach()
+endfunction()
+
+# The loops that the backward branches close, one per target, up to the last branch back to it. A
+# branch that goes on through an unconditional jump goes where that jump goes: a compiler may close
+# a loop with a conditional branch forward to a jump back (IBM Z's GCC does), which leaves other
+# code between the loop's body and that jump; the jump is then that branch's way back, not a
+# loop of its own.
+foreach(address IN LISTS branches)
+  onward(${target_of_${address}} onward_${address} via)
+  if(NOT via STREQUAL "" AND via GREATER address)
+    set(tail_${via} TRUE)
+  endif()
+endforeach()
+set(loop_starts "")
+foreach(address IN LISTS branches)
+  if(tail_${address})
+    continue()
+  endif()
+  set(target ${onward_${address}})
+  if(target LESS_EQUAL address)
+    if(NOT DEFINED loop_end_${target})
+      list(APPEND loop_starts ${target})
+    endif()
+    if(NOT DEFINED loop_end_${target} OR address GREATER loop_end_${target})
       set(loop_end_${target} ${address})
     endif()
   endif()

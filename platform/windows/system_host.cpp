@@ -1,5 +1,7 @@
 #include "platform/windows/system_host.h"
 
+#include "platform/fpu.h"
+
 namespace trivelox::platform {
 namespace {
 
@@ -16,6 +18,10 @@ TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
       (hundredths_since_midnight(anchor) + elapsed_today) % ticks_per_day;
   return {int(since_midnight / 360000), int(since_midnight / 6000 % 60),
           int(since_midnight / 100 % 60), int(since_midnight % 100)};
+}
+
+void start_up() noexcept {
+  reset_fpu();
 }
 
 }  // namespace trivelox::platform

@@ -95,4 +95,9 @@ using SystemHost = BasicSystemHost<Win32Services>;
 
 static_assert(Host<SystemHost>);
 
+// Start-up: the floating-point unit. The console is the standard error handle itself, written
+// without the C runtime's buffering, and a pipe whose reader is gone fails a write without
+// ending the process, so nothing else needs preparing.
+void start_up() noexcept;
+
 }  // namespace trivelox::platform

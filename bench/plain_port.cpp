@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kernel/barrier.h"
 #include "kernel/numeric_rules.h"
 
 namespace trivelox::plain_port {
@@ -59,10 +60,16 @@ static void project(float x, float y, float z, float* sx, float* sy) {
 
 static void setup(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
                   float z2) {
-  double ax = to_single(double(x1) - x0), ay = to_single(double(y1) - y0),
-         az = to_single(double(z1) - z0);
-  double bx = to_single(double(x2) - x0), by = to_single(double(y2) - y0),
-         bz = to_single(double(z2) - z0);
+  // The edges are binary64 subtractions here too: GCC would narrow float(double(a) - double(b))
+  // to one binary32 subtraction, and the yardstick would do less than the benchmark.
+  double p0x = x0, p0y = y0, p0z = z0;
+  keep_binary64(p0x);
+  keep_binary64(p0y);
+  keep_binary64(p0z);
+  double ax = to_single(double(x1) - p0x), ay = to_single(double(y1) - p0y),
+         az = to_single(double(z1) - p0z);
+  double bx = to_single(double(x2) - p0x), by = to_single(double(y2) - p0y),
+         bz = to_single(double(z2) - p0z);
   g_wx = to_single((by * az - ay * bz) * 0.0009765625);
   g_wy = to_single((bz * ax - az * bx) / 896.0);
   g_wc = to_single(ay * bx - by * ax);

@@ -20,6 +20,11 @@ constexpr std::uint32_t hundredths_since_midnight(TimeOfDay t) noexcept {
   return std::uint32_t(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths);
 }
 
+// The time of day `h` hundredths after midnight (h below one day's).
+constexpr TimeOfDay time_of_day_from_hundredths(std::uint32_t h) noexcept {
+  return {int(h / 360000), int(h / 6000 % 60), int(h / 100 % 60), int(h % 100)};
+}
+
 class TickClock {
  public:
   // Records the zero point, once, before the run.

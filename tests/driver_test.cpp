@@ -14,7 +14,6 @@ namespace trivelox {
 namespace {
 
 using testing::FakeHost;
-using testing::time_from_hundredths;
 
 constexpr std::uint32_t hundredths(int h, int m, int s, int cs) {
   return hundredths_since_midnight({h, m, s, cs});
@@ -52,15 +51,15 @@ TEST(TickClock, CountsHundredthsFromItsZeroPointAcrossOneMidnight) {
   };
   for (const Case& c : cases) {
     TickClock clock;
-    clock.start(time_from_hundredths(c.zero));
-    EXPECT_EQ(clock.read(time_from_hundredths(c.now)), c.ticks) << c.zero << " to " << c.now;
+    clock.start(time_of_day_from_hundredths(c.zero));
+    EXPECT_EQ(clock.read(time_of_day_from_hundredths(c.now)), c.ticks) << c.zero << " to " << c.now;
   }
 }
 
 TEST(Synchronise, StartsOneTickAfterTheFirstReadingWhateverEndsTheWait) {
   FakeHost host({1000, 1000, 1000, 1000, 1005});
   TickClock clock;
-  clock.start(time_from_hundredths(900));
+  clock.start(time_of_day_from_hundredths(900));
   EXPECT_EQ(synchronise(clock, host), 101u);
   EXPECT_EQ(host.events(), "RRRRR") << "polls until the reading changes, then stops";
 }
@@ -117,7 +116,7 @@ TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
     std::uint64_t passes = 0;
     host.watch(passes);
     auto bench = std::make_unique<Benchmark>();
-    bench->clock.start(time_from_hundredths(c.zero));
+    bench->clock.start(time_of_day_from_hundredths(c.zero));
 
     EXPECT_EQ(run_benchmark(*bench, host, [&](int, int, const TriangleWork&) { ++passes; }), c.rate)
         << c.name;

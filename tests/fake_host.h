@@ -11,10 +11,6 @@
 
 namespace trivelox::testing {
 
-inline TimeOfDay time_from_hundredths(std::uint32_t h) {
-  return {int(h / 360000), int(h / 6000 % 60), int(h / 100 % 60), int(h % 100)};
-}
-
 class FakeHost {
  public:
   // Clock readings, in hundredths since midnight, handed out in turn; the last one repeats.
@@ -24,7 +20,7 @@ class FakeHost {
     const std::uint32_t now = readings_[next_ < readings_.size() ? next_ : readings_.size() - 1];
     ++next_;
     note('R');
-    return time_from_hundredths(now);
+    return time_of_day_from_hundredths(now);
   }
 
   void write_console(const char* bytes, std::size_t size) {

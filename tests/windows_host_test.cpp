@@ -22,10 +22,6 @@ constexpr std::uint32_t hundredths(int h, int m, int s, int cs) {
   return hundredths_since_midnight({h, m, s, cs});
 }
 
-TimeOfDay time_of(std::uint32_t h) {
-  return {int(h / 360000), int(h / 6000 % 60), int(h / 100 % 60), int(h % 100)};
-}
-
 TEST(WindowsClock, TimeOfDayAfterTruncatesToTheHundredthModuloOneDayWithoutOverflow) {
   constexpr std::uint64_t qpc = 10'000'000;  // the counter's frequency on current Windows
   constexpr std::uint64_t acpi = 3'579'545;  // the ACPI power-management timer's
@@ -53,7 +49,8 @@ TEST(WindowsClock, TimeOfDayAfterTruncatesToTheHundredthModuloOneDayWithoutOverf
       {hundredths(1, 2, 3, 4), huge / 2, huge, hundredths(1, 2, 3, 53)},
   };
   for (const Case& c : cases) {
-    const TimeOfDay t = time_of_day_after(time_of(c.anchor), c.elapsed, c.per_second);
+    const TimeOfDay t =
+        time_of_day_after(time_of_day_from_hundredths(c.anchor), c.elapsed, c.per_second);
     EXPECT_EQ(hundredths_since_midnight(t), c.expected)
         << c.anchor << " + " << c.elapsed << " counts at " << c.per_second << " per second";
     EXPECT_TRUE(t.hours < 24 && t.minutes < 60 && t.seconds < 60 && t.hundredths < 100);
@@ -84,7 +81,8 @@ struct ScriptedServices {
   Script* script;
 
   TimeOfDay local_time() noexcept {
-    return time_of(next(script->local_times, std::size_t(script->local_time_calls++)));
+    return time_of_day_from_hundredths(
+        next(script->local_times, std::size_t(script->local_time_calls++)));
   }
   std::int64_t counter() noexcept { return next(script->counts, script->counter_calls++); }
   std::int64_t counter_frequency() noexcept { return script->frequency; }

@@ -31,10 +31,6 @@ struct PosixSystem {
 
 inline constexpr std::uint64_t nanoseconds_per_tick = 1'000'000'000 / ticks_per_second;
 
-constexpr TimeOfDay time_of_day_from_hundredths(std::uint32_t h) noexcept {
-  return {int(h / 360000), int(h / 6000 % 60), int(h / 100 % 60), int(h % 100)};
-}
-
 template <class System>
 class BasicSystemHost {
  public:

@@ -16,8 +16,7 @@ TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
       std::uint32_t(Wide(elapsed) * ticks_per_second / per_second % ticks_per_day);
   const std::uint32_t since_midnight =
       (hundredths_since_midnight(anchor) + elapsed_today) % ticks_per_day;
-  return {int(since_midnight / 360000), int(since_midnight / 6000 % 60),
-          int(since_midnight / 100 % 60), int(since_midnight % 100)};
+  return time_of_day_from_hundredths(since_midnight);
 }
 
 void start_up() noexcept {

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <limits>
 
-#include TRIVELOX_HOST_HEADER
 #include "kernel/barrier.h"
 #include "kernel/numeric_rules.h"
+#include "platform/port.h"
 
 namespace trivelox::platform {
 namespace {

@@ -544,15 +544,7 @@ class ScopedEnvironment {
   };
 
   static void set(const std::string& name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name.c_str(), value ? value : "");  // "" removes it
-#else
-    if (value) {
-      setenv(name.c_str(), value, 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-#endif
+    trivelox::testing::set_environment(name, value);
   }
 
   std::vector<Saved> saved_;

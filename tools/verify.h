@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "driver/frame.h"
+#include "platform/port.h"
 #include "tools/known_digests.h"
-#include "tools/sha256.h"
 #include "tools/trace_format.h"
 
 namespace trivelox::verify {
+
+using platform::Digest;
+using platform::Sha256;
 
 inline std::string to_hex(const Digest& digest) {
   std::string hex;

@@ -1,19 +1,11 @@
 // trivelox-trace: the benchmark's workload, frame by frame, with every triangle's results shown.
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <string_view>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
-
 #include "driver/frame.h"
 #include "platform/fpu.h"
+#include "platform/port.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
 #include "tools/trace_format.h"
@@ -61,17 +53,6 @@ int refuse_terminal() {
   return trivelox::tools::status_terminal;
 }
 
-// Whether standard output is a terminal. On Windows that is a console: the C runtime's isatty
-// counts every character device, the NUL device included.
-bool output_is_terminal() {
-#if defined(_WIN32)
-  DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
-#else
-  return isatty(STDOUT_FILENO);
-#endif
-}
-
 trivelox::Workload workload;
 char output_buffer[1 << 20];  // outlives every use of standard output
 
@@ -111,20 +92,17 @@ int main(int argc, char** argv) {
       return usage_error("unknown argument", argv[i]);
     }
   }
-  if (!text && output_is_terminal()) {
+  if (!text && platform::output_is_terminal()) {
     return refuse_terminal();
   }
 
   platform::reset_fpu();
-#if defined(_WIN32)
-  // The trace is bytes, not text: the C runtime must not put a CR before each LF. Without a
-  // standard output at all (EBADF) there is no mode to set: the writes fail, and the loss is
-  // reported as any other.
-  if (_setmode(_fileno(stdout), _O_BINARY) == -1 && errno != EBADF) {
+  // The trace is bytes, not text (its text lines too end in LF alone): where the host has a text
+  // mode, the C runtime must not put a CR before each LF.
+  if (!platform::set_binary_output()) {
     std::fprintf(stderr, "%s: cannot set standard output to binary mode\n", program);
-    return 1;
+    return tools::status_output_lost;
   }
-#endif
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   trace::write_trace(workload, stdout, range.first, range.end, text);
   return tools::finish_output(stdout, program, "the trace", tools::status_success);

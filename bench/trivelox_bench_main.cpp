@@ -23,15 +23,8 @@
 #include "build_info.h"
 #include "platform/fpu.h"
 #include "platform/host_info.h"
+#include "platform/port.h"
 #include "tools/tool_output.h"
-
-#if __has_include(<unistd.h>)
-#include <fcntl.h>
-#include <unistd.h>
-#define TRIVELOX_BENCH_POSIX 1
-#else
-#define TRIVELOX_BENCH_POSIX 0
-#endif
 
 namespace {
 
@@ -63,23 +56,6 @@ constexpr const char* debug_warning_note =
     "concerns the Google Benchmark library itself: Debian builds it with its assertions on.\n"
     "Its code runs only where it starts and stops the clock around a batch of iterations; the\n"
     "timed loops are this program's code, built as --version says.\n";
-
-// A closed standard stream is opened on the null device, so that no file opened later takes its
-// descriptor (the results file would receive the console output as well). Returns whether
-// standard output was closed: all that is written there is lost.
-bool hold_closed_standard_streams() {
-  bool output_closed = false;
-#if TRIVELOX_BENCH_POSIX
-  // In ascending order: each open takes the lowest free descriptor, the closed one.
-  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      output_closed = output_closed || fd == STDOUT_FILENO;
-      (void)open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-    }
-  }
-#endif
-  return output_closed;
-}
 
 // Flushes standard output and tells whether everything written to it arrived; says so when not.
 bool standard_output_delivered(bool closed, const char* what) {
@@ -263,7 +239,7 @@ bool results_file_writable(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool output_closed = hold_closed_standard_streams();
+  const bool output_closed = trivelox::platform::hold_closed_standard_streams();
   const std::span<char* const> args(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0);
   for (const char* arg : args) {
     if (asks_for_help(arg)) {

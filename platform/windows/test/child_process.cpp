@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <ratio>
 
 #include "child_process.h"
-#include "pipe_reader_windows.h"
+#include "host_pipe.h"
 #include "wine.h"
 
 namespace trivelox::testing {
@@ -193,6 +194,10 @@ std::chrono::nanoseconds processor_time(const PROCESS_INFORMATION& process) {
 }
 
 }  // namespace
+
+void set_environment(const std::string& name, const char* value) {
+  _putenv_s(name.c_str(), value ? value : "");  // "" removes it
+}
 
 std::string host_lacks(Sink sink) {
   if (sink == Sink::terminal) {

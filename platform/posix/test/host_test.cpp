@@ -19,7 +19,7 @@
 
 #include "driver/console.h"
 #include "driver/tick_clock.h"
-#include "pipe_reader_posix.h"
+#include "host_pipe.h"
 #include "platform/posix/system_host.h"
 
 namespace trivelox::platform {
@@ -88,7 +88,7 @@ struct ClockScript {
   }
 };
 
-struct ScriptedClocks : PosixSystem {
+struct ScriptedClocks : SystemCalls {
   ClockScript* script;
   timespec wall_clock() noexcept { return ClockScript::next(script->wall, script->wall_reads); }
   timespec monotonic_clock() noexcept {
@@ -246,7 +246,7 @@ struct WriteLog {
   std::size_t waits = 0;
 };
 
-struct LoggedSystem : PosixSystem {
+struct LoggedSystem : SystemCalls {
   WriteLog* log;
   ssize_t write(int fd, const void* bytes, std::size_t size) noexcept {
     const bool odd_call = log->calls++ % 2 == 0;
@@ -269,11 +269,11 @@ struct LoggedSystem : PosixSystem {
         return -1;
     }
     log->bytes_offered += size;
-    return PosixSystem::write(fd, bytes, size);
+    return SystemCalls::write(fd, bytes, size);
   }
   bool wait_writable(int fd) noexcept {
     ++log->waits;
-    return PosixSystem::wait_writable(fd);
+    return SystemCalls::wait_writable(fd);
   }
 };
 

@@ -3,9 +3,9 @@
 
 #include <new>
 
-#include "tools/sha256.h"
+#include "platform/port.h"
 
-namespace trivelox::verify {
+namespace trivelox::platform {
 
 struct Sha256::State {
   EVP_MD_CTX* context = nullptr;
@@ -36,4 +36,4 @@ Digest Sha256::finish() {
   return digest;
 }
 
-}  // namespace trivelox::verify
+}  // namespace trivelox::platform

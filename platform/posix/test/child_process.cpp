@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "pipe_reader_posix.h"
+#include "host_pipe.h"
 
 extern char** environ;
 
@@ -117,6 +117,14 @@ std::chrono::nanoseconds duration(timeval t) {
 }
 
 }  // namespace
+
+void set_environment(const std::string& name, const char* value) {
+  if (value) {
+    setenv(name.c_str(), value, 1);
+  } else {
+    unsetenv(name.c_str());
+  }
+}
 
 std::string host_lacks(Sink) {
   return {};  // every sink: a pseudo-terminal and a non-blocking pipe included

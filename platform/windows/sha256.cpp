@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/sha256.h"
+#include "platform/port.h"
 
-namespace trivelox::verify {
+namespace trivelox::platform {
 namespace {
 
 // A call that fails leaves no digest to give: the tool stops rather than report a wrong one.
@@ -64,4 +64,4 @@ Digest Sha256::finish() {
   return digest;
 }
 
-}  // namespace trivelox::verify
+}  // namespace trivelox::platform

@@ -1,5 +1,6 @@
 // The program's entry on Windows: start-up, the clock's zero point, one run, the process end.
 #include "driver/benchmark.h"
+#include "platform/port.h"
 #include "platform/windows/system_host.h"
 
 namespace {

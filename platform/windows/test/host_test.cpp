@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "pipe_reader_windows.h"
+#include "host_pipe.h"
 #include "platform/windows/system_host.h"
 #include "wine.h"
 
@@ -226,8 +226,7 @@ TEST(WindowsHost, ConsoleWriteToADeviceThatRefusesEverythingReturns) {
   for (const Device& d : devices) {
     // The device reports a failure, not a write that took nothing for now...
     DWORD written = 0;
-    EXPECT_FALSE(Win32Services::write(d.handle, text.data(), DWORD(text.size()), written))
-        << d.name;
+    EXPECT_FALSE(SystemCalls::write(d.handle, text.data(), DWORD(text.size()), written)) << d.name;
     EXPECT_EQ(written, 0u) << d.name;
     // ...and the host gives up on it at once, as often as it is asked.
     EXPECT_TRUE(finishes_within(std::chrono::seconds(10), [handle = d.handle, text] {

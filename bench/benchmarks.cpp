@@ -9,8 +9,9 @@
 
 #include "bench/plain_port.h"
 #include "driver/frame.h"
+#include "driver/frame_loop.h"
+#include "driver/trace_record.h"
 #include "platform/fpu.h"
-#include "tools/trace_format.h"
 
 namespace trivelox::bench {
 namespace {
@@ -97,12 +98,13 @@ void BM_triangle_pass(benchmark::State& state) {
   state.SetLabel("triangles");
 }
 
-// Frames in run order, then the count of triangles they rendered. Inlined, so that BM_frame's
-// loop addresses its static workload directly, as the program's does.
-TRIVELOX_INLINE void run_frames(benchmark::State& state, Workload& load) {
+// Frames in run order, one an iteration through the run's frame loop, then the count of
+// triangles they rendered. Inlined, so that BM_frame's loop addresses its static workload
+// directly, as the program's does.
+TRIVELOX_INLINE void time_frames(benchmark::State& state, Workload& load) {
   int frame = 0;
   for (auto _ : state) {
-    render_frame(load, frame, NoObserver{});
+    run_frames(load, frame, frame + 1);
     frame = next_frame(frame);
   }
   state.SetItemsProcessed(state.iterations() * triangle_count);
@@ -111,7 +113,7 @@ TRIVELOX_INLINE void run_frames(benchmark::State& state, Workload& load) {
 
 // One whole frame of 2000 triangles, frames in run order; items per second are triangles.
 void BM_frame(benchmark::State& state) {
-  run_frames(state, workload());
+  time_frames(state, workload());
 }
 
 // One thread's workload on cache lines of its own, so that no other thread's stores share a line
@@ -127,7 +129,7 @@ void BM_frame_threads(benchmark::State& state) {
   platform::reset_fpu();
   const auto own = std::make_unique<ThreadWorkload>();
   prepare_workload(own->load);
-  run_frames(state, own->load);
+  time_frames(state, own->load);
 }
 
 // The yardstick: a plain port of the same arithmetic, built with the same compiler and flags.
@@ -188,7 +190,7 @@ bool plain_port_agrees() {
   Workload& load = workload();
   plain_port::prepare();
   for (int frame : {0, 1, 777, 1999}) {
-    render_frame(load, frame, NoObserver{});
+    run_frames(load, frame, frame + 1);
     plain_port::render_frame(frame);
     float plain[24];
     plain_port::last_record(plain);

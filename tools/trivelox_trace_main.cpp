@@ -8,7 +8,7 @@
 #include "platform/port.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
-#include "tools/trace_format.h"
+#include "tools/trace.h"
 #include "tools/trace_options.h"
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "build_info.h"
 #include "driver/benchmark.h"
+#include "driver/frame_loop.h"
 #include "kernel/barrier.h"
 #include "platform/host_info.h"
 #include "tools/tool_output.h"
@@ -32,9 +33,7 @@ Fineness fineness(double seconds) {
 double time_frame_loop(Workload& load) {
   prepare_workload(load);
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < frame_count; ++frame) {
-    render_frame(load, frame, NoObserver{});
-  }
+  run_frames(load, 0, frame_count);
   clobber_memory();
   const auto stop = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(stop - start).count();

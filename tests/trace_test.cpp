@@ -1,4 +1,4 @@
-#include "tools/trace_format.h"
+#include "tools/trace.h"
 
 #include <gtest/gtest.h>
 

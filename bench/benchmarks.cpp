@@ -144,7 +144,7 @@ void BM_plain_port_frame(benchmark::State& state) {
   state.SetLabel("triangles");
 }
 
-constexpr Benchmark all[] = {
+constexpr Case all[] = {
     {"BM_set_view", BM_set_view, "one frame's view set-up (once per frame)", false},
     {"BM_project_vertex", BM_project_vertex,
      "one vertex projection and its camera-point copy (three per triangle)", false},
@@ -160,7 +160,7 @@ constexpr Benchmark all[] = {
 
 }  // namespace
 
-std::span<const Benchmark> benchmarks() {
+std::span<const Case> benchmarks() {
   return all;
 }
 
@@ -175,7 +175,7 @@ std::vector<int> thread_counts() {
 }
 
 void register_benchmarks() {
-  for (const Benchmark& b : all) {
+  for (const Case& b : all) {
     benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(b.name, b.function);
     if (b.threaded) {
       registered->UseRealTime();

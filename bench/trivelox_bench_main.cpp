@@ -21,21 +21,15 @@
 
 #include "bench/benchmarks.h"
 #include "build_info.h"
+#include "platform/exit_status.h"
 #include "platform/fpu.h"
 #include "platform/host_info.h"
 #include "platform/port.h"
-#include "tools/tool_output.h"
+#include "platform/version.h"
 
 namespace {
 
 constexpr const char* program = "trivelox-bench";
-
-enum Status : int {
-  delivered = 0,     // every benchmark that matched ran and all output was written
-  incomparable = 1,  // the plain port does not compute what the benchmark computes
-  usage_error = 2,   // an unknown argument or value, or a filter that matches no benchmark
-  output_lost = 3,   // standard output or the results file could not be written
-};
 
 constexpr const char* description =
     "Runs the Trivelox benchmark's own kernels and frame loop under Google Benchmark, for\n"
@@ -45,11 +39,11 @@ constexpr const char* description =
 
 constexpr const char* exit_statuses =
     "Exit status:\n"
-    "  0  every benchmark that matched ran, and all output was written\n"
-    "  1  the plain port does not compute what the benchmark computes (nothing is run)\n"
-    "  2  an unknown argument, a flag value the library does not take, a repetition count\n"
+    "  %d  every benchmark that matched ran, and all output was written\n"
+    "  %d  the plain port does not compute what the benchmark computes (nothing is run)\n"
+    "  %d  an unknown argument, a flag value the library does not take, a repetition count\n"
     "     below 1 or not a number, or a filter that matches no benchmark\n"
-    "  3  standard output or the --benchmark_out file could not be written\n";
+    "  %d  standard output or the --benchmark_out file could not be written\n";
 
 constexpr const char* debug_warning_note =
     "The library's line \"***WARNING*** Library was built as DEBUG. Timings may be affected.\"\n"
@@ -144,14 +138,17 @@ bool asks_for_help(std::string_view arg) {
 void print_help() {
   std::printf("Usage: %s [--help] [--version] [LIBRARY FLAG]...\n\n%s\n", program, description);
   std::printf("Benchmarks (--benchmark_filter=REGEX selects them by name):\n");
-  for (const trivelox::bench::Benchmark& b : trivelox::bench::benchmarks()) {
+  for (const trivelox::bench::Case& b : trivelox::bench::benchmarks()) {
     std::printf("  %s%s\n      %s\n", b.name, b.threaded ? "/real_time/threads:N" : "", b.what);
   }
   std::printf("  N is 1, 2, 4, ... up to the number of cores:");
   for (int n : trivelox::bench::thread_counts()) {
     std::printf(" %d", n);
   }
-  std::printf(" here.\n\n%s\n%s\n", exit_statuses, debug_warning_note);
+  std::printf(" here.\n\n");
+  std::printf(exit_statuses, trivelox::status_success, trivelox::status_mismatch,
+              trivelox::status_usage, trivelox::status_output_lost);
+  std::printf("\n%s\n", debug_warning_note);
   std::printf(
       "The library's flags (Google Benchmark). Each can also be set by an environment variable,\n"
       "its name in capitals (BENCHMARK_FILTER=BM_frame); the command line wins.\n");
@@ -159,7 +156,7 @@ void print_help() {
 }
 
 void print_version() {
-  std::printf("%s\n", trivelox::tools::version_line(program).c_str());
+  std::printf("%s\n", trivelox::version_line(program).c_str());
   std::printf("built with %s, %s: %s\n", trivelox::platform::compiler_description().c_str(),
               TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
 }
@@ -172,7 +169,7 @@ void refuse_library_flags() {
                "--benchmark_time_unit (or of its BENCHMARK_... environment variable) is not one "
                "the library takes; '%s --help' lists them\n",
                program, program);
-  std::exit(usage_error);
+  std::exit(trivelox::status_usage);
 }
 
 // What a published figure needs to say what produced it, in the results' context.
@@ -244,26 +241,28 @@ int main(int argc, char** argv) {
   for (const char* arg : args) {
     if (asks_for_help(arg)) {
       print_help();
-      return standard_output_delivered(output_closed, "the help") ? delivered : output_lost;
+      return standard_output_delivered(output_closed, "the help") ? trivelox::status_success
+                                                                  : trivelox::status_output_lost;
     }
     if (std::string_view(arg) == "--version") {
       print_version();
-      return standard_output_delivered(output_closed, "the version") ? delivered : output_lost;
+      return standard_output_delivered(output_closed, "the version") ? trivelox::status_success
+                                                                     : trivelox::status_output_lost;
     }
   }
   if (!repetitions_runnable(args)) {
-    return usage_error;
+    return trivelox::status_usage;
   }
   const std::string results_path = library_flag(args, "benchmark_out").value_or("");
   const std::string results_format = library_flag(args, "benchmark_out_format").value_or("json");
 
   trivelox::platform::reset_fpu();
   if (!trivelox::bench::plain_port_agrees()) {
-    return incomparable;
+    return trivelox::status_mismatch;
   }
   benchmark::Initialize(&argc, argv, refuse_library_flags);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-    return usage_error;
+    return trivelox::status_usage;
   }
   add_build_context();
   trivelox::bench::register_benchmarks();
@@ -272,27 +271,27 @@ int main(int argc, char** argv) {
   std::unique_ptr<benchmark::BenchmarkReporter> results;
   if (!results_path.empty()) {
     if (!results_file_writable(results_path)) {
-      return output_lost;
+      return trivelox::status_output_lost;
     }
     results = file_reporter(results_format, results_lost);
   }
   const std::size_t matched = benchmark::RunSpecifiedBenchmarks(nullptr, results.get());
   benchmark::Shutdown();
 
-  int status = delivered;
+  int status = trivelox::status_success;
   if (matched == 0) {
     std::fprintf(stderr,
                  "%s: no benchmark matches the filter '%s'; --benchmark_list_tests lists them\n",
                  program, benchmark::GetBenchmarkFilter().c_str());
-    status = usage_error;
+    status = trivelox::status_usage;
   }
   if (!standard_output_delivered(output_closed, "the results")) {
-    status = output_lost;
+    status = trivelox::status_output_lost;
   }
   if (results_lost) {
     std::fprintf(stderr, "%s: the results could not be written to '%s'\n", program,
                  results_path.c_str());
-    status = output_lost;
+    status = trivelox::status_output_lost;
   }
   return status;
 }

@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "driver/frame.h"
+#include "platform/exit_status.h"
 #include "platform/fpu.h"
 #include "platform/port.h"
+#include "platform/version.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
 #include "tools/trace.h"
@@ -15,7 +17,8 @@ namespace {
 
 constexpr const char* program = "trivelox-trace";
 
-// The help text; the whole run's digest comes from the known-good data.
+// The help text; the whole run's digest comes from the known-good data, the statuses from their
+// names.
 constexpr const char* usage_head =
     "Usage: trivelox-trace [--frames A:B] [--text]\n"
     "       trivelox-trace --help | --version\n"
@@ -36,13 +39,13 @@ constexpr const char* usage_tail =
     "  --help        show this text\n"
     "  --version     show the version and the commit it was built from\n"
     "\n"
-    "Exit status: 0 when the whole trace was written, 2 on a usage error, 3 when standard\n"
+    "Exit status: %d when the whole trace was written, %d on a usage error, %d when standard\n"
     "output could not take it (the trace stops at the first frame with a failed write),\n"
-    "4 when standard output is a terminal and the trace is binary.\n";
+    "%d when standard output is a terminal and the trace is binary.\n";
 
 int usage_error(const char* message, const char* argument) {
   std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-trace --help'.\n", program, message, argument);
-  return trivelox::tools::status_usage;
+  return trivelox::status_usage;
 }
 
 int refuse_terminal() {
@@ -50,7 +53,7 @@ int refuse_terminal() {
                "%s: not writing the binary trace to a terminal; use --text for readable lines, "
                "or redirect standard output (trivelox-trace | sha256sum)\n",
                program);
-  return trivelox::tools::status_terminal;
+  return trivelox::status_terminal;
 }
 
 trivelox::Workload workload;
@@ -68,11 +71,11 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(usage_head, stdout);
       std::printf("%.*s.\n", int(verify::known_whole_run.size()), verify::known_whole_run.data());
-      std::fputs(usage_tail, stdout);
-      return tools::finish_output(stdout, program, "the help text", tools::status_success);
+      std::printf(usage_tail, status_success, status_usage, status_output_lost, status_terminal);
+      return tools::finish_output(stdout, program, "the help text", status_success);
     } else if (arg == "--version") {
-      std::puts(tools::version_line(program).c_str());
-      return tools::finish_output(stdout, program, "the version", tools::status_success);
+      std::puts(version_line(program).c_str());
+      return tools::finish_output(stdout, program, "the version", status_success);
     } else if (arg == "--text") {
       text = true;
     } else if (arg == "--frames") {
@@ -101,9 +104,9 @@ int main(int argc, char** argv) {
   // mode, the C runtime must not put a CR before each LF.
   if (!platform::set_binary_output()) {
     std::fprintf(stderr, "%s: cannot set standard output to binary mode\n", program);
-    return tools::status_output_lost;
+    return status_output_lost;
   }
   std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
   trace::write_trace(workload, stdout, range.first, range.end, text);
-  return tools::finish_output(stdout, program, "the trace", tools::status_success);
+  return tools::finish_output(stdout, program, "the trace", status_success);
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/exit_status.h"
 #include "platform/fpu.h"
+#include "platform/version.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
 #include "tools/verify.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr const char* program = "trivelox-verify";
 
+// The help text, with the statuses from their names.
 constexpr const char* usage_text =
     "Usage: trivelox-verify\n"
     "       trivelox-verify --help | --version\n"
@@ -29,8 +32,8 @@ constexpr const char* usage_text =
     "  --help        show this text\n"
     "  --version     show the version and the commit it was built from\n"
     "\n"
-    "Exit status: 0 when every frame matches, 1 when any differs, 2 on a usage error,\n"
-    "3 when the report could not be written to standard output. The timing never changes\n"
+    "Exit status: %d when every frame matches, %d when any differs, %d on a usage error,\n"
+    "%d when the report could not be written to standard output. The timing never changes\n"
     "the verdict or the status.\n";
 
 // Static storage, as in the benchmark.
@@ -42,16 +45,16 @@ int main(int argc, char** argv) {
   using namespace trivelox;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::fputs(usage_text, stdout);
-      return tools::finish_output(stdout, program, "the help text", tools::status_success);
+      std::printf(usage_text, status_success, status_mismatch, status_usage, status_output_lost);
+      return tools::finish_output(stdout, program, "the help text", status_success);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts(tools::version_line(program).c_str());
-      return tools::finish_output(stdout, program, "the version", tools::status_success);
+      std::puts(version_line(program).c_str());
+      return tools::finish_output(stdout, program, "the version", status_success);
     }
     std::fprintf(stderr, "%s: unknown argument '%s'\nTry 'trivelox-verify --help'.\n", program,
                  argv[i]);
-    return tools::status_usage;
+    return status_usage;
   }
   platform::reset_fpu();
   const double timed_seconds = verify::time_frame_loop(workload);

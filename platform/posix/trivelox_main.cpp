@@ -1,5 +1,6 @@
 // The program's entry: start-up, the clock's zero point, one run, the process end.
 #include "driver/benchmark.h"
+#include "platform/exit_status.h"
 #include "platform/port.h"
 #include "platform/posix/system_host.h"
 
@@ -13,5 +14,5 @@ int main() {
   // The zero point comes last; this first reading is also where the host anchors its time of day.
   benchmark.clock.start(host.time_of_day());
   trivelox::run_benchmark(benchmark, host);
-  return 0;  // returning flushes the streams and ends the process
+  return trivelox::status_success;  // returning flushes the streams and ends the process
 }

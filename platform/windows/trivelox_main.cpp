@@ -1,5 +1,6 @@
 // The program's entry on Windows: start-up, the clock's zero point, one run, the process end.
 #include "driver/benchmark.h"
+#include "platform/exit_status.h"
 #include "platform/port.h"
 #include "platform/windows/system_host.h"
 
@@ -13,5 +14,5 @@ int main() {
   trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));  // the clock's anchor
   benchmark.clock.start(host.time_of_day());                            // the zero point comes last
   trivelox::run_benchmark(benchmark, host);
-  return 0;  // the process ends with exit status 0
+  return trivelox::status_success;  // the process ends with exit status 0
 }

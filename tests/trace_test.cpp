@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "frame_range_cases.h"
 #include "tools/trace_options.h"
 
 namespace trivelox::trace {
@@ -98,36 +99,7 @@ TEST(TraceFormat, StopsAfterTheFirstFrameWithAFailedWrite) {
 }
 
 TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
-  const struct {
-    const char* text;
-    std::optional<FrameRange> range;
-  } cases[] = {
-      {"0:2000", FrameRange{0, 2000}},
-      {"0:1", FrameRange{0, 1}},
-      {"1999:2000", FrameRange{1999, 2000}},
-      {"3:3", FrameRange{3, 3}},  // empty, and accepted
-      {"2000:2000", FrameRange{2000, 2000}},
-      {"007:010", FrameRange{7, 10}},
-      {"0:2001", std::nullopt},
-      {"2001:2001", std::nullopt},
-      {"-1:5", std::nullopt},
-      {"5:4", std::nullopt},
-      {"a:b", std::nullopt},
-      {"3:", std::nullopt},
-      {":3", std::nullopt},
-      {":", std::nullopt},
-      {"", std::nullopt},
-      {"3", std::nullopt},
-      {"1:2:3", std::nullopt},
-      {"+1:2", std::nullopt},
-      {" 1:2", std::nullopt},
-      {"1:2 ", std::nullopt},
-      {"1.0:2", std::nullopt},
-      {"0x1:2", std::nullopt},
-      {"4294967296:1", std::nullopt},  // beyond int, not wrapped round
-      {"0:4294967297", std::nullopt},
-  };
-  for (const auto& c : cases) {
+  for (const testing::FrameRangeCase& c : testing::frame_range_cases) {
     const std::optional<FrameRange> got = parse_frame_range(c.text);
     ASSERT_EQ(got.has_value(), c.range.has_value()) << "'" << c.text << "'";
     if (got) {

@@ -4,13 +4,13 @@
 # and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
 # binary32 arithmetic.
 #
-#   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
-#   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
-#   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
+#   -DPROGRAM=<path> -DOBJDUMP=<path> -DCODE=<file>
 #
-# Each regex matches an instruction from its mnemonic on, as objdump prints it. MUL, ADD, SUB and
-# DIV are the binary64 operations (an instruction that does two, as a chained multiply-add with
-# two roundings, matches both of its classes); SINGLE is binary32 arithmetic.
+# CODE sets FORBIDDEN, a regex, and CLASSES, a list of classes of instruction; for each CLASS in it
+# CODE_<CLASS>, a regex, and COUNT_<CLASS>, how many the triangle loop must hold. Each regex matches
+# an instruction from its mnemonic on, as objdump prints it. The classes MUL, ADD, SUB and DIV are
+# the binary64 operations (an instruction that does two, as a chained multiply-add with two
+# roundings, matches both of its classes), SINGLE is binary32 arithmetic; DIV must be one of them.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
 # program's own function with the most binary64 divisions holds the frame loop; a backward branch
@@ -18,6 +18,11 @@
 # the branch's target to the branch; of the innermost
 # loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
 # pass is straight-line code, so its loop holds no other.
+include(${CODE})
+list(FIND CLASSES DIV index)
+if(index LESS 0)
+  message(FATAL_ERROR "${CODE} counts no DIV")
+endif()
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${PROGRAM}"
                 OUTPUT_VARIABLE code RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -40,7 +45,7 @@ endmacro()
 # One pass over the functions' names, the forbidden instructions and the divisions: what is
 # forbidden in the program's own code, and its function with the most divisions.
 # (CMake's regular expressions hold at most nine groups: the regexes given use few.)
-string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${DIV})[^\n]*" hits "${code}")
+string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${CODE_DIV})[^\n]*" hits "${code}")
 set(forbidden "")
 set(function "")
 set(best_function "")
@@ -63,7 +68,7 @@ if(forbidden)
   message(FATAL_ERROR "${PROGRAM} has instructions that must not be there: ${forbidden}")
 endif()
 if(best_function STREQUAL "")
-  message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${DIV}')")
+  message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${CODE_DIV}')")
 endif()
 string(FIND "${code}" " <${best_function}>:\n" start)
 string(SUBSTRING "${code}" ${start} -1 body)
@@ -73,8 +78,7 @@ string(SUBSTRING "${body}" 0 ${end} body)
 # That function's instructions: the addresses of each class, and the loops its backward branches
 # close (one per branch target, up to the last branch back to it).
 string(REPLACE "\n" ";" lines "${body}")
-set(classes MUL ADD SUB DIV SINGLE)
-foreach(class IN LISTS classes)
+foreach(class IN LISTS CLASSES)
   set(at_${class} "")
 endforeach()
 set(branches "")
@@ -86,8 +90,8 @@ foreach(line IN LISTS lines)
   set(text "${CMAKE_MATCH_2}")
   math(EXPR address "0x${CMAKE_MATCH_1}")
   list(APPEND addresses ${address})
-  foreach(class IN LISTS classes)
-    if(text MATCHES "^(${${class}})")
+  foreach(class IN LISTS CLASSES)
+    if(text MATCHES "^(${CODE_${class}})")
       list(APPEND at_${class} ${address})
     endif()
   endforeach()
@@ -199,16 +203,10 @@ math(EXPR first "${loop_start}" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
 set(report "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has")
 set(wrong FALSE)
-foreach(pair MUL:MULTIPLICATIONS ADD:ADDITIONS SUB:SUBTRACTIONS DIV:DIVISIONS SINGLE:0)
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 class)
-  list(GET pair 1 expected)
-  if(DEFINED ${expected})
-    set(expected ${${expected}})
-  endif()
+foreach(class IN LISTS CLASSES)
   count_in(${class} ${loop_start} ${loop_end} n)
-  string(APPEND report " ${n} ${class} (expected ${expected}),")
-  if(NOT n EQUAL expected)
+  string(APPEND report " ${n} ${class} (expected ${COUNT_${class}}),")
+  if(NOT n EQUAL COUNT_${class})
     set(wrong TRUE)
   endif()
 endforeach()

@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "kernel/numeric_rules.h"
 #include "platform/exit_status.h"
+#include "platform/processor.h"
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
 
@@ -204,10 +205,12 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
             0u)
       << o.out;
   EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;
-  // The start-up's setting is the one in force when the workload runs.
-#if TRIVELOX_X87_MATH
-  EXPECT_TRUE(contains(o.out, "x87, control word 0x127F in force (start-up")) << o.out;
-#endif
+  // The start-up's setting is the one in force when the workload runs, in the unit that computes.
+  char in_force[128];
+  std::snprintf(in_force, sizeof in_force, "\nFPU:          %s, %s 0x%04X in force (start-up",
+                platform::Processor::unit, platform::Processor::register_name,
+                unsigned(platform::Processor::run_setting));
+  EXPECT_TRUE(contains(o.out, testing::text_stream(in_force))) << o.out;
   EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;
 }
 

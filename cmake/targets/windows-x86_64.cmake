@@ -1,4 +1,14 @@
-# 64-bit Windows, with Debian's MinGW-w64 cross compiler. The programs and tests run under Wine.
+# 64-bit Windows, with Debian's MinGW-w64 cross compiler. The programs and tests run under Wine,
+# in a Wine prefix of their own (TRIVELOX_TARGET_WINE). A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_PACKAGES g++-mingw-w64-x86-64 wine64 googletest)
+set(TRIVELOX_TARGET_WINE ON)
+
+include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
+trivelox_x86_code(sse2)
+
+if(TRIVELOX_TARGET_QUERY)
+  return()
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 # The posix thread model: GoogleTest needs std::mutex and std::condition_variable, which GCC 12's
@@ -17,4 +27,4 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # The tests run under Wine, through a script that also keeps one Wine server for the whole run.
 # Wine must be there: Debian's wine64 (its loader is /usr/lib/wine/wine64) or wine.
 find_program(TRIVELOX_WINE NAMES wine64 wine HINTS /usr/lib/wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run.sh)

@@ -136,10 +136,18 @@ std::string temporary_path(const std::string& name) {
 }
 #endif
 
+// How the help texts name a status. Appended rather than concatenated: GCC 12 warns falsely
+// (-Wrestrict) on the inlined concatenation for 32-bit x86.
+std::string exit_status_line(int status) {
+  std::string line = "Exit status: ";
+  line += std::to_string(status);
+  return line;
+}
+
 std::vector<Row> rows() {
   std::vector<Row> table = {
       // Help and version, delivered or lost, the same way in each tool.
-      row("trace_help", trace, {"--help"}).says("Exit status: " + std::to_string(status_success)),
+      row("trace_help", trace, {"--help"}).says(exit_status_line(status_success)),
       row("trace_help_to_terminal", trace, {"--help"}).out(Sink::terminal).says("--frames"),
       row("trace_help_full", trace, {"--help"})
           .out(Sink::full_device)

@@ -48,6 +48,8 @@ inline void keep_binary64(double& value) noexcept {
   asm("" : "+d"(value));
 #elif defined(__s390__) || defined(__riscv)
   asm("" : "+f"(value));
+#elif defined(__wasm__)
+  asm("" : "+r"(value));  // a local of type f64
 #else
   asm("" : "+m"(value));
 #endif

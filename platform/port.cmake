@@ -6,8 +6,13 @@
 #   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
 #   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it
 #   TRIVELOX_PORT_DEBIAN        whether its programs make a Debian package
+#   TRIVELOX_PORT_CHILD_PROCESSES  whether its tests can run the programs as child processes
+#                               (ON unless the port says otherwise)
+set(TRIVELOX_PORT_CHILD_PROCESSES ON)
 if(WIN32)
   set(TRIVELOX_HOST windows)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  set(TRIVELOX_HOST wasi)
 else()
   set(TRIVELOX_HOST posix)
 endif()

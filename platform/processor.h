@@ -234,6 +234,24 @@ struct Processor : FlagsFromFenv {
   }
 };
 
+#elif defined(__wasm__)
+// WebAssembly: the arithmetic always rounds to nearest with ties to even, keeps subnormals, gives
+// the IEEE default result for every exception and has no status flags; it has no control
+// register (no control bits), so there is nothing to load, and no other setting to start from.
+struct Processor {
+  static constexpr const char* architecture = sizeof(void*) == 8 ? "wasm64" : "wasm32";
+  static constexpr const char* unit = "WebAssembly";
+  static constexpr const char* register_name = "fixed setting";
+  static constexpr std::uint32_t run_setting = 0;
+  static constexpr std::uint32_t control_bits = 0;
+  static constexpr bool has_default_nan_mode = false;
+  using Image = std::uint32_t;
+  static void load(Image) noexcept {}
+  static Image read() noexcept { return 0; }
+  static void load_other_setting() noexcept {}
+  static std::uint32_t raised_flags() noexcept { return 0; }
+};
+
 #else
 // A processor without its own row: the C library's default environment, and its rounding mode
 // as the setting.

@@ -34,13 +34,7 @@ set(header "\n[0-9a-f]+ <[^\n]+>:")
 set(instruction "\n *[0-9a-f]+:[ \t]+")
 set(own "^main$|trivelox")
 
-# Keeps the candidate that has more than the best so far.
-macro(keep_most candidate count best best_count)
-  if(${count} GREATER ${best_count})
-    set(${best} "${candidate}")
-    set(${best_count} ${count})
-  endif()
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/code_counts.cmake)
 
 # One pass over the functions' names, the forbidden instructions and the divisions: what is
 # forbidden in the program's own code, and its function with the most divisions.
@@ -168,17 +162,6 @@ foreach(address IN LISTS branches)
   endif()
 endforeach()
 
-# How many instructions of a class lie in [first, last].
-function(count_in class first last out)
-  set(n 0)
-  foreach(address IN LISTS at_${class})
-    if(address GREATER_EQUAL first AND address LESS_EQUAL last)
-      math(EXPR n "${n} + 1")
-    endif()
-  endforeach()
-  set(${out} ${n} PARENT_SCOPE)
-endfunction()
-
 set(loop_start "")
 set(loop_divisions 0)
 foreach(start IN LISTS loop_starts)
@@ -201,16 +184,6 @@ endif()
 set(loop_end ${loop_end_${loop_start}})
 math(EXPR first "${loop_start}" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
-set(report "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has")
-set(wrong FALSE)
-foreach(class IN LISTS CLASSES)
-  count_in(${class} ${loop_start} ${loop_end} n)
-  string(APPEND report " ${n} ${class} (expected ${COUNT_${class}}),")
-  if(NOT n EQUAL COUNT_${class})
-    set(wrong TRUE)
-  endif()
-endforeach()
-if(wrong)
-  message(FATAL_ERROR "${report} which is not the arithmetic of one triangle pass")
-endif()
-message(STATUS "${report} and nothing forbidden in the program's own code")
+expect_counts(${loop_start} ${loop_end}
+              "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has"
+              "and nothing forbidden in the program's own code")

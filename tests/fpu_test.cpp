@@ -29,6 +29,9 @@ class FpuStartUp : public ::testing::Test {
 };
 
 TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
+  if (Processor::control_bits == 0) {
+    GTEST_SKIP() << Processor::unit << " has one fixed setting and no flags: none other to load";
+  }
   Processor::load_other_setting();
   ASSERT_NE(current_fpu_setting().value, expected_fpu_setting()) << "the other setting reads back";
   ASSERT_NE(Processor::raised_flags(), 0u);

@@ -67,7 +67,13 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
   std::snprintf(eight, sizeof eight, "%.8g", double(odd.sample[2].u));
   ASSERT_NE(std::strtof(eight, nullptr), odd.sample[2].u) << "a value that needs nine digits";
 
+#if defined(__wasi__)
+  // WASI has no temporary files: a file in the directory the embedder hands over.
+  std::FILE* file = std::fopen("trace_test.txt", "w+");
+  std::remove("trace_test.txt");
+#else
   std::FILE* file = std::tmpfile();
+#endif
   ASSERT_NE(file, nullptr);
   write_text_record(file, 7, 1999, odd);
   std::rewind(file);
@@ -89,7 +95,14 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
 TEST(TraceFormat, StopsAfterTheFirstFrameWithAFailedWrite) {
   auto load = std::make_unique<Workload>();
   for (const bool text : {false, true}) {
+#if defined(__wasi__)
+    // WASI has no full device: a stream open for reading only refuses every write too.
+    std::fclose(std::fopen("trace_test.full", "w"));
+    std::FILE* full = std::fopen("trace_test.full", "r");
+    std::remove("trace_test.full");
+#else
     std::FILE* full = std::fopen("/dev/full", "w");
+#endif
     ASSERT_NE(full, nullptr);
     char buffer[4096];  // smaller than one frame's trace, so frame 0 already fails
     std::setvbuf(full, buffer, _IOFBF, sizeof buffer);

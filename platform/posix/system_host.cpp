@@ -4,18 +4,6 @@
 
 namespace trivelox::platform {
 
-timespec SystemCalls::wall_clock() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
-timespec SystemCalls::monotonic_clock() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
 // The time zone is read from the environment now (localtime_r alone need not do it). A second
 // the C library cannot convert leaves every field zero: the anchor is then midnight.
 tm SystemCalls::local_time(time_t seconds) noexcept {
@@ -25,10 +13,6 @@ tm SystemCalls::local_time(time_t seconds) noexcept {
     local = tm{};
   }
   return local;
-}
-
-ssize_t SystemCalls::write(int fd, const void* bytes, std::size_t size) noexcept {
-  return ::write(fd, bytes, size);
 }
 
 bool SystemCalls::wait_writable(int fd) noexcept {

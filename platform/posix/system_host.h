@@ -16,17 +16,26 @@ namespace trivelox::platform {
 
 // The operating system's services as the host uses them. The host takes them as a type, so a
 // test can put scripted clocks or a faulty write in their place and still run the host's own
-// code; the program's calls stay direct.
+// code; the program's calls stay direct. The WASI port runs this host too: it defines the two
+// calls that differ there (platform/wasi/system_host.cpp).
 struct SystemCalls {
   // The wall clock (CLOCK_REALTIME): steppable, read once, for the local time of day.
-  timespec wall_clock() noexcept;
+  timespec wall_clock() noexcept { return read_clock(CLOCK_REALTIME); }
   // The steady clock (CLOCK_MONOTONIC): never stepped, the measure of all time after that.
-  timespec monotonic_clock() noexcept;
+  timespec monotonic_clock() noexcept { return read_clock(CLOCK_MONOTONIC); }
   // Local civil time of a wall-clock second, in the process's time zone (localtime_r).
   tm local_time(time_t seconds) noexcept;
-  ssize_t write(int fd, const void* bytes, std::size_t size) noexcept;
+  ssize_t write(int fd, const void* bytes, std::size_t size) noexcept {
+    return ::write(fd, bytes, size);
+  }
   // Blocks until `fd` can take bytes (poll for POLLOUT); false when it cannot tell.
   bool wait_writable(int fd) noexcept;
+
+  static timespec read_clock(clockid_t clock) noexcept {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now;
+  }
 };
 
 inline constexpr std::uint64_t nanoseconds_per_tick = 1'000'000'000 / ticks_per_second;

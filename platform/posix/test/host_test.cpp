@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "console_faults.h"
 #include "driver/console.h"
 #include "driver/tick_clock.h"
 #include "host_pipe.h"
@@ -221,15 +222,6 @@ TEST(HostClock, CountsWholeHundredthsOfTheSteadyClock) {
 // ---------------------------------------------------------------------------------------------
 // The console write.
 
-// How the write call misbehaves, if at all, in front of the real one.
-enum class Fault {
-  none,
-  partial,      // takes at most 7 bytes a call
-  interrupted,  // every other call fails with EINTR before writing anything
-  would_block,  // every other call fails with EAGAIN before writing anything
-  io_error,     // every call fails with EIO
-};
-
 // What the console descriptor is.
 enum class Device {
   drained_pipe,           // a pipe whose reader takes everything at once
@@ -237,44 +229,6 @@ enum class Device {
   full_device,            // /dev/full
   closed_descriptor,      // a descriptor number that is not open
   pipe_without_reader,    // the read end closed before the first write
-};
-
-struct WriteLog {
-  Fault fault = Fault::none;
-  std::size_t calls = 0;
-  std::size_t bytes_offered = 0;  // the sizes asked of the real write, summed
-  std::size_t waits = 0;
-};
-
-struct LoggedSystem : SystemCalls {
-  WriteLog* log;
-  ssize_t write(int fd, const void* bytes, std::size_t size) noexcept {
-    const bool odd_call = log->calls++ % 2 == 0;
-    switch (log->fault) {
-      case Fault::none:
-        break;
-      case Fault::partial:
-        size = std::min<std::size_t>(size, 7);
-        break;
-      case Fault::interrupted:
-      case Fault::would_block:
-        if (odd_call) {
-          errno = log->fault == Fault::interrupted ? EINTR : EAGAIN;
-          return -1;
-        }
-        break;
-      case Fault::io_error:
-        log->bytes_offered += size;
-        errno = EIO;
-        return -1;
-    }
-    log->bytes_offered += size;
-    return SystemCalls::write(fd, bytes, size);
-  }
-  bool wait_writable(int fd) noexcept {
-    ++log->waits;
-    return SystemCalls::wait_writable(fd);
-  }
 };
 
 // Broken pipes fail the write instead of ending the test process, as the start-up arranges.
@@ -340,11 +294,7 @@ class Console {
 
 TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
   const IgnoreBrokenPipes ignore;
-  // Longer than the console's buffer (several writes) and than any pipe's capacity.
-  std::string text(100'000, ' ');
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    text[i] = char('!' + i * 7919 % 90);
-  }
+  const std::string text = console_text();
   const struct {
     const char* name;
     Device device;
@@ -366,19 +316,8 @@ TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
   for (const auto& c : cases) {
     Console console(c.device);
     WriteLog log{c.fault};
-    BasicSystemHost<LoggedSystem> host(LoggedSystem{{}, &log}, console.fd());
-    errno = EDOM;
-    print(host, text);
-    EXPECT_EQ(errno, EDOM) << c.name << ": errno is left as it was";
-    const std::string received = console.received();
-    if (c.delivered) {
-      EXPECT_EQ(received.size(), text.size()) << c.name;
-      EXPECT_TRUE(received == text) << c.name << ": the byte stream arrives whole and in order";
-    } else {
-      EXPECT_EQ(received, "") << c.name;
-      EXPECT_EQ(log.bytes_offered, text.size()) << c.name << ": a refused write is not retried";
-    }
-    EXPECT_EQ(log.waits > 0, c.waits) << c.name << ": " << log.waits << " waits";
+    expect_console(
+        c.name, console.fd(), log, text, [&] { return console.received(); }, c.delivered, c.waits);
   }
 }
 

@@ -28,6 +28,8 @@ class FpuStartUp : public ::testing::Test {
   std::fenv_t saved_;
 };
 
+// Each test starts from the processor table's other setting, status flags raised (nothing runs
+// in it that would trap: the division by zero below comes after the start-up).
 TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
   Processor::load_other_setting();
   ASSERT_NE(current_fpu_setting().value, expected_fpu_setting()) << "the other setting reads back";

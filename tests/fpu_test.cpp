@@ -28,6 +28,8 @@ class FpuStartUp : public ::testing::Test {
   std::fenv_t saved_;
 };
 
+// Each test starts from the processor table's other setting, status flags raised (nothing runs
+// in it that would trap: the division by zero below comes after the start-up).
 TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
   if (Processor::control_bits == 0) {
     GTEST_SKIP() << Processor::unit << " has one fixed setting and no flags: none other to load";

@@ -6,8 +6,10 @@
 // repetition count below 1; all of those are caught here.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
@@ -41,9 +44,13 @@ constexpr const char* exit_statuses =
     "Exit status:\n"
     "  %d  every benchmark that matched ran, and all output was written\n"
     "  %d  the plain port does not compute what the benchmark computes (nothing is run)\n"
-    "  %d  an unknown argument, a flag value the library does not take, a repetition count\n"
-    "     below 1 or not a number, or a filter that matches no benchmark\n"
-    "  %d  standard output or the --benchmark_out file could not be written\n";
+    "  %d  an unknown argument, a flag value the library does not take or would misread, abort\n"
+    "     or run for hours on (a repetition count below 1, a minimum time that is not above 0\n"
+    "     and finite, more than 3 or empty performance counter names), a context key of this\n"
+    "     program's own (trivelox_...), or a filter that matches no benchmark\n"
+    "  %d  standard output or the --benchmark_out file could not be written\n"
+    "  %d  the library could not read this machine's description (processors, caches);\n"
+    "     nothing is run\n";
 
 constexpr const char* debug_warning_note =
     "The library's line \"***WARNING*** Library was built as DEBUG. Timings may be affected.\"\n"
@@ -51,14 +58,59 @@ constexpr const char* debug_warning_note =
     "Its code runs only where it starts and stops the clock around a batch of iterations; the\n"
     "timed loops are this program's code, built as --version says.\n";
 
-// Flushes standard output and tells whether everything written to it arrived; says so when not.
+// Standard output as the library writes it (std::cout: its console output, its list), handed on
+// a line at a time through the port's writer: it waits on a non-blocking standard output, and
+// keeps the cause of a failure. After a failure nothing more is written.
+class StandardOutputBuffer final : public std::streambuf {
+ public:
+  int cause() const { return cause_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      return sync() == 0 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    const char ch = traits_type::to_char_type(c);
+    return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* bytes, std::streamsize size) override {
+    gathered_.append(bytes, std::size_t(size));
+    const bool whole_line = size > 0 && bytes[size - 1] == '\n';
+    return (whole_line ? sync() : 0) == 0 ? size : 0;
+  }
+  int sync() override {
+    if (cause_ == 0 && !gathered_.empty()) {
+      cause_ = trivelox::platform::write_standard_output(gathered_.data(), gathered_.size(), true);
+    }
+    gathered_.clear();
+    return cause_ == 0 ? 0 : -1;
+  }
+
+ private:
+  std::string gathered_;
+  int cause_ = 0;
+};
+
+// Never destroyed: the C++ runtime flushes std::cout after every static object is gone.
+StandardOutputBuffer& console_output = *new StandardOutputBuffer;
+
+// Flushes standard output and tells whether everything written to it arrived; says so, and why,
+// when not.
 bool standard_output_delivered(bool closed, const char* what) {
   std::cout.flush();
-  const bool flushed = std::fflush(stdout) == 0;
-  if (!closed && flushed && std::cout.good() && !std::ferror(stdout)) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int stdio_cause = errno != 0 ? errno : EIO;
+  const int cause = closed                        ? EBADF
+                    : console_output.cause() != 0 ? console_output.cause()
+                    : !std::cout.good()           ? EIO
+                    : !flushed                    ? stdio_cause
+                                                  : 0;
+  if (cause == 0) {
     return true;
   }
-  std::fprintf(stderr, "%s: %s could not be written to standard output\n", program, what);
+  std::fprintf(stderr, "%s: %s could not be written to standard output: %s\n", program, what,
+               std::strerror(cause));
   return false;
 }
 
@@ -105,29 +157,129 @@ bool runnable_repetitions(const std::string& text) {
   return end != text.c_str() && *end == '\0' && errno == 0 && value >= 1 && value <= INT32_MAX;
 }
 
-// Refuses, with a message, a repetition count on the command line or in the environment that the
-// library cannot run.
-bool repetitions_runnable(std::span<char* const> args) {
-  constexpr const char* flag = "benchmark_repetitions";
-  constexpr const char* rule = "the number of repetitions must be a whole number, 1 or more";
-  bool given = false;
-  for (const char* arg : args) {
-    if (const auto v = flag_value(arg, flag)) {
-      given = true;
-      if (!runnable_repetitions(std::string(*v))) {
-        std::fprintf(stderr, "%s: %s: %s\n", program, arg, rule);
-        return false;
-      }
-    }
+// A number of seconds as the library reads it (strtod), whole: nothing before or after it.
+std::optional<double> seconds(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])) || *end != '\0') {
+    return std::nullopt;
   }
-  const std::string variable = environment_name(flag);
-  const char* from_environment = std::getenv(variable.c_str());
-  if (!given && from_environment != nullptr && !runnable_repetitions(from_environment)) {
-    std::fprintf(stderr, "%s: %s=%s in the environment: %s\n", program, variable.c_str(),
-                 from_environment, rule);
-    return false;
+  return value;
+}
+
+// A minimum time the library can run to: above 0 (0, a negative time or none runs one
+// iteration) and finite (NaN and infinity run to its iteration cap, for hours).
+bool runnable_min_time(const std::string& text) {
+  const std::optional<double> value = seconds(text);
+  return value && std::isfinite(*value) && *value > 0;
+}
+
+// A warm-up time: 0 (none) or more, finite.
+bool runnable_warmup_time(const std::string& text) {
+  const std::optional<double> value = seconds(text);
+  return value && std::isfinite(*value) && *value >= 0;
+}
+
+// The library splits the value at each comma and aborts on more than 3 names; an empty name is
+// none it can count.
+bool countable_perf_counters(const std::string& text) {
+  if (text.empty()) {
+    return true;  // no counters
+  }
+  int names = 0;
+  for (std::size_t start = 0; start <= text.size(); ++names) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (comma == start) {
+      return false;
+    }
+    start = comma + 1;
+  }
+  return names <= 3;
+}
+
+constexpr std::string_view own_context_prefix = "trivelox_";
+
+// The user's context keys (KEY=VALUE,...) leave this program's own alone: those say what
+// produced the figures, and the library would let the user's value replace ours.
+bool leaves_own_context(const std::string& text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    if (std::string_view(text).substr(start, comma - start).starts_with(own_context_prefix)) {
+      return false;
+    }
+    start = comma + 1;
   }
   return true;
+}
+
+// A library flag whose value is checked before the library reads it, and the rule it must meet.
+struct CheckedFlag {
+  const char* name;
+  bool (*acceptable)(const std::string&);
+  const char* rule;
+};
+
+constexpr CheckedFlag checked_flags[] = {
+    {"benchmark_repetitions", runnable_repetitions,
+     "the number of repetitions must be a whole number, 1 or more"},
+    {"benchmark_min_time", runnable_min_time,
+     "the minimum time must be a number of seconds above 0, and finite"},
+    {"benchmark_min_warmup_time", runnable_warmup_time,
+     "the warm-up time must be a number of seconds, 0 or more, and finite"},
+    {"benchmark_perf_counters", countable_perf_counters,
+     "at most 3 performance counter names, separated by commas, none of them empty"},
+    {"benchmark_context", leaves_own_context,
+     "the context keys that begin with 'trivelox_' are this program's own (what produced the "
+     "figures), and cannot be set"},
+};
+
+// Refuses, with a message, a value on the command line or in the environment that the library
+// would abort on, run for hours on, misread, or let overwrite this program's context. Every
+// value on the command line is checked; the environment's only where the command line sets none,
+// as the library reads it.
+bool library_flags_acceptable(std::span<char* const> args) {
+  for (const CheckedFlag& flag : checked_flags) {
+    bool given = false;
+    for (const char* arg : args) {
+      if (const auto v = flag_value(arg, flag.name)) {
+        given = true;
+        if (!flag.acceptable(std::string(*v))) {
+          std::fprintf(stderr, "%s: %s: %s\n", program, arg, flag.rule);
+          return false;
+        }
+      }
+    }
+    const std::string variable = environment_name(flag.name);
+    const char* from_environment = std::getenv(variable.c_str());
+    if (!given && from_environment != nullptr && !flag.acceptable(from_environment)) {
+      std::fprintf(stderr, "%s: %s=%s in the environment: %s\n", program, variable.c_str(),
+                   from_environment, flag.rule);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The library reads the machine's description (processors, caches, load) once, and ends the
+// process with status 1 when it cannot (too few file descriptors left, say). It is read here
+// first, so that this failure has a status of its own, not the one of a plain port that differs.
+bool reading_machine_description = false;
+
+void report_unread_machine_description() {
+  if (reading_machine_description) {
+    std::fprintf(stderr,
+                 "%s: the library could not read this machine's description (its message is "
+                 "above); nothing was run\n",
+                 program);
+    std::_Exit(trivelox::status_machine_unread);
+  }
+}
+
+void read_machine_description() {
+  reading_machine_description = true;
+  std::atexit(report_unread_machine_description);
+  (void)benchmark::CPUInfo::Get();
+  reading_machine_description = false;
 }
 
 // The library treats --help and --help=... alike.
@@ -147,7 +299,8 @@ void print_help() {
   }
   std::printf(" here.\n\n");
   std::printf(exit_statuses, trivelox::status_success, trivelox::status_mismatch,
-              trivelox::status_usage, trivelox::status_output_lost);
+              trivelox::status_usage, trivelox::status_output_lost,
+              trivelox::status_machine_unread);
   std::printf("\n%s\n", debug_warning_note);
   std::printf(
       "The library's flags (Google Benchmark). Each can also be set by an environment variable,\n"
@@ -236,23 +389,26 @@ bool results_file_writable(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  trivelox::platform::prepare_tool_output();
   const bool output_closed = trivelox::platform::hold_closed_standard_streams();
+  std::cout.rdbuf(&console_output);
   const std::span<char* const> args(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0);
   for (const char* arg : args) {
     if (asks_for_help(arg)) {
-      print_help();
+      std::cout << trivelox::platform::gather_printed(print_help);
       return standard_output_delivered(output_closed, "the help") ? trivelox::status_success
                                                                   : trivelox::status_output_lost;
     }
     if (std::string_view(arg) == "--version") {
-      print_version();
+      std::cout << trivelox::platform::gather_printed(print_version);
       return standard_output_delivered(output_closed, "the version") ? trivelox::status_success
                                                                      : trivelox::status_output_lost;
     }
   }
-  if (!repetitions_runnable(args)) {
+  if (!library_flags_acceptable(args)) {
     return trivelox::status_usage;
   }
+  read_machine_description();
   const std::string results_path = library_flag(args, "benchmark_out").value_or("");
   const std::string results_format = library_flag(args, "benchmark_out_format").value_or("json");
 

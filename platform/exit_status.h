@@ -16,5 +16,8 @@ inline constexpr int status_usage = 2;
 inline constexpr int status_output_lost = 3;
 // terminal refused: binary output refused on a terminal.
 inline constexpr int status_terminal = 4;
+// machine unread: the bench's library could not read the machine's description (its processors
+// and caches); nothing was run.
+inline constexpr int status_machine_unread = 5;
 
 }  // namespace trivelox

@@ -30,6 +30,23 @@ bool set_binary_output() noexcept;
 // output was closed: all that is written there is lost.
 bool hold_closed_standard_streams() noexcept;
 
+// Readies a tool's process for its output: a write past a file-size limit fails ("File too
+// large") instead of ending the process. Broken pipes keep the host's usual behaviour.
+void prepare_tool_output() noexcept;
+
+// Writes all `size` bytes to standard output: a partial write goes on with the rest, an
+// interrupted one is retried, and an output that would block (a non-blocking pipe whose reader is
+// slow) is waited on, as the benchmark waits on its console. `text` asks for the host's text mode
+// (LF as CR LF on Windows; nothing to do on POSIX). Returns 0, or the cause of the failure as an
+// errno value (describe it with std::strerror). When standard output is a regular file, a failed
+// delivery is taken back from the file: it holds whole deliveries only.
+int write_standard_output(const char* bytes, std::size_t size, bool text) noexcept;
+
+// Runs `print`, gathering what it writes to the C library's standard output instead of writing it
+// (the bench's library prints its help there), so that it can go out as the rest of standard
+// output does. Where the host cannot gather it, it is written as usual and nothing is returned.
+std::string gather_printed(void (*print)());
+
 // The C library the programs run on, for reports: "glibc 2.36", "msvcrt (MinGW-w64 ...)".
 std::string c_library_description();
 

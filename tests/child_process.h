@@ -20,7 +20,13 @@ enum class Sink {
   // with the filler taken off. Its first writes take nothing (EAGAIN, or a write of no bytes)
   // until the reader makes room.
   slow_nonblocking_pipe,
+  // A file that reaches the child's file-size limit after its first size_limit_room bytes: the
+  // child starts with the limit in force and its signal (SIGXFSZ) fatal, as from a shell.
+  // Captured: the bytes that fitted.
+  past_size_limit,
 };
+
+inline constexpr long size_limit_room = 100;
 
 // Why this host cannot put a child's stream in `sink`, for a test to skip with; empty when it can.
 // run_program starts no child with a sink its host lacks.
@@ -38,6 +44,9 @@ struct ChildRun {
   std::vector<std::string> args;
   Sink out = Sink::captured;
   Sink err = Sink::captured;
+  // How many more file descriptors the child may open, beyond those it starts with (0: no limit
+  // of its own).
+  int free_descriptors = 0;
 };
 
 struct Outcome {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,9 +72,14 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
       {"standard error closed", {}, Sink::closed},
       {"standard error on a full device", {}, Sink::full_device},
       {"standard error a pipe without reader", {}, Sink::broken_pipe},
+      {"standard error a file past the file-size limit", {}, Sink::past_size_limit},
   };
   std::chrono::nanoseconds whole_run_cpu{};
   for (const auto& c : cases) {
+    if (const std::string why = trivelox::testing::host_lacks(c.err); !why.empty()) {
+      std::printf("%s: not run: %s\n", c.name, why.c_str());
+      continue;
+    }
     const Outcome o = run_program(TRIVELOX_PATH, ChildRun{c.args, Sink::captured, c.err});
     EXPECT_EQ(o.signal, 0) << c.name;
     EXPECT_EQ(o.status, status_success) << c.name;
@@ -85,6 +91,11 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
     EXPECT_GE(o.cpu * 4, whole_run_cpu)
         << c.name << ": " << o.cpu.count() << " ns of processor time, a whole run "
         << whole_run_cpu.count() << " ns";
+    if (c.err == Sink::past_size_limit) {
+      const auto room = std::size_t(trivelox::testing::size_limit_room);
+      EXPECT_EQ(o.err, trivelox::testing::stream_head.substr(0, room))
+          << c.name << ": what fitted below the limit";
+    }
     if (c.err == Sink::captured || c.err == Sink::slow_nonblocking_pipe) {
       if (const auto rate = whole_stream_rate(o, c.name)) {
         expect_a_figure_the_time_allows(*rate, o, c.name);

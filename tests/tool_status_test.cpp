@@ -75,6 +75,7 @@ struct Row {
   // A results file the run must leave whole: the JSON results of BM_set_view and nothing else
   // ("": none). It is removed before the run and after the check.
   std::string results = {};
+  int free_descriptors = 0;  // how many more file descriptors the tool may open (0: no limit)
 
   Row out(Sink sink) && {
     out_sink = sink;
@@ -101,6 +102,11 @@ struct Row {
   }
   Row with(std::vector<Variable> variables) && {
     environment = std::move(variables);
+    return std::move(*this);
+  }
+  // May open `free` more file descriptors than it starts with.
+  Row descriptors(int free) && {
+    free_descriptors = free;
     return std::move(*this);
   }
   Row leaves_whole(std::string path) && {
@@ -203,6 +209,37 @@ std::vector<Row> rows() {
           .err(Sink::closed)
           .bytes(bytes_per_frame),
 
+      // Past a file-size limit the write fails ("File too large"), not the tool; a trace that
+      // stops leaves whole frames in the file (none fitted here).
+      row("trace_past_size_limit", trace, {"--frames", "0:2"})
+          .out(Sink::past_size_limit)
+          .ends(status_output_lost, "could not write the trace to standard output: File too large")
+          .bytes(0),
+      row("trace_text_past_size_limit", trace, {"--text", "--frames", "0:1"})
+          .out(Sink::past_size_limit)
+          .ends(status_output_lost, "could not write the trace to standard output: File too large")
+          .bytes(0),
+      row("trace_help_past_size_limit", trace, {"--help"})
+          .out(Sink::past_size_limit)
+          .ends(status_output_lost,
+                "could not write the help text to standard output: File too large"),
+      row("verify_report_past_size_limit", verify, {})
+          .out(Sink::past_size_limit)
+          .ends(status_output_lost,
+                "could not write the report to standard output: File too large\n"
+                "trivelox-verify: verdict: PASS"),
+
+      // A non-blocking standard output whose reader is slow is waited on: everything arrives.
+      row("trace_slow_nonblocking_pipe", trace, {"--frames", "0:3"})
+          .out(Sink::slow_nonblocking_pipe)
+          .bytes(3 * bytes_per_frame),
+      row("trace_text_slow_nonblocking_pipe", trace, {"--text", "--frames", "5:6"})
+          .out(Sink::slow_nonblocking_pipe)
+          .says("\n5 1999 "),
+      row("verify_report_slow_nonblocking_pipe", verify, {})
+          .out(Sink::slow_nonblocking_pipe)
+          .says("PASS: all 2000 frames match"),
+
       // Binary to a terminal is refused before any work; text to a terminal is fine.
       row("trace_binary_to_terminal", trace, {})
           .out(Sink::terminal)
@@ -249,6 +286,10 @@ std::vector<Row> rows() {
   const std::string unwritable = "cannot write the results file";
   const std::string repetitions = "the number of repetitions must be a whole number, 1 or more";
   const std::string unknown_value = "is not one the library takes";
+  const std::string min_time = "the minimum time must be a number of seconds above 0, and finite";
+  const std::string warmup = "the warm-up time must be a number of seconds, 0 or more, and finite";
+  const std::string counters = "at most 3 performance counter names, separated by commas";
+  const std::string own_context = "the context keys that begin with 'trivelox_' are this program's";
   const Row bench_rows[] = {
       // The bench's results, help, version and list, delivered or lost.
       row("bench_run", bench, quick_run()).says("BM_set_view "),
@@ -264,6 +305,12 @@ std::vector<Row> rows() {
       row("bench_results_closed", bench, quick_run())
           .out(Sink::closed)
           .ends(status_output_lost, "the results " + lost_console),
+      row("bench_results_past_size_limit", bench, quick_run())
+          .out(Sink::past_size_limit)
+          .ends(status_output_lost, "the results " + lost_console + ": File too large"),
+      row("bench_results_slow_nonblocking_pipe", bench, quick_run())
+          .out(Sink::slow_nonblocking_pipe)
+          .says("BM_set_view "),
       row("bench_list_full", bench, quick_run({"--benchmark_list_tests"}))
           .out(Sink::full_device)
           .ends(status_output_lost, lost_console),
@@ -327,6 +374,44 @@ std::vector<Row> rows() {
       row("bench_repetitions_each_checked", bench,
           quick_run({"--benchmark_repetitions=-1", "--benchmark_repetitions=2"}))
           .ends(status_usage, repetitions),
+      // Values the library would abort on (more than 3 counters), run for hours on (a minimum
+      // time of NaN or infinity runs to its iteration cap) or misread (0 or less, or none, runs
+      // one iteration), from the command line or the environment alike.
+      row("bench_perf_counters_four", bench, quick_run({"--benchmark_perf_counters=a,b,c,d"}))
+          .ends(status_usage, "--benchmark_perf_counters=a,b,c,d: " + counters),
+      row("bench_perf_counters_empty_names", bench, quick_run({"--benchmark_perf_counters=,,,,"}))
+          .ends(status_usage, counters),
+      row("bench_perf_counters_empty_name", bench, quick_run({"--benchmark_perf_counters=a,,b"}))
+          .ends(status_usage, counters),
+      row("bench_perf_counters_three", bench, quick_run({"--benchmark_perf_counters=a,b,c"}))
+          .says("BM_set_view "),
+      row("bench_min_time_nan", bench,
+          {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=nan"})
+          .ends(status_usage, "--benchmark_min_time=nan: " + min_time),
+      row("bench_min_time_infinite", bench, quick_run({"--benchmark_min_time=inf"}))
+          .ends(status_usage, min_time),
+      row("bench_min_time_overflowing", bench, quick_run({"--benchmark_min_time=1e400"}))
+          .ends(status_usage, min_time),
+      row("bench_min_time_negative", bench, quick_run({"--benchmark_min_time=-1"}))
+          .ends(status_usage, min_time),
+      row("bench_min_time_zero", bench, quick_run({"--benchmark_min_time=0"}))
+          .ends(status_usage, min_time),
+      row("bench_min_time_empty", bench, quick_run({"--benchmark_min_time="}))
+          .ends(status_usage, min_time),
+      row("bench_min_warmup_time_infinite", bench, quick_run({"--benchmark_min_warmup_time=inf"}))
+          .ends(status_usage, warmup),
+      row("bench_min_warmup_time_zero", bench, quick_run({"--benchmark_min_warmup_time=0"}))
+          .says("BM_set_view "),
+
+      // This program's own context says what produced the figures: a user's key cannot replace
+      // it. Other keys are the user's to add.
+      row("bench_context_own_key", bench,
+          quick_run({"--benchmark_context=site=lab,trivelox_commit=0123"}))
+          .ends(status_usage, "--benchmark_context=site=lab,trivelox_commit=0123: " + own_context),
+      row("bench_context_user_key", bench,
+          quick_run({"--benchmark_context=site=lab", "--benchmark_format=json"}))
+          .says("\"site\": \"lab\""),
+
       row("bench_filter_matches_nothing", bench, {"--benchmark_filter=no_such_benchmark"})
           .ends(status_usage, "no benchmark matches the filter 'no_such_benchmark'"),
       row("bench_filter_invalid", bench, {"--benchmark_filter=(", "--benchmark_list_tests"})
@@ -350,6 +435,28 @@ std::vector<Row> rows() {
           quick_run({"--benchmark_repetitions=1"}))
           .says("BM_set_view ")
           .with({{"BENCHMARK_REPETITIONS", "-1"}}),
+      row("bench_min_time_not_a_number_from_environment", bench,
+          {"--benchmark_filter=BM_set_view$"})
+          .ends(status_usage, "BENCHMARK_MIN_TIME=abc in the environment: " + min_time)
+          .with({{"BENCHMARK_MIN_TIME", "abc"}}),
+      row("bench_min_time_nan_from_environment", bench, {"--benchmark_filter=BM_set_view$"})
+          .ends(status_usage, min_time)
+          .with({{"BENCHMARK_MIN_TIME", "nan"}}),
+      row("bench_perf_counters_from_environment", bench, quick_run())
+          .ends(status_usage, "BENCHMARK_PERF_COUNTERS=,,,, in the environment: " + counters)
+          .with({{"BENCHMARK_PERF_COUNTERS", ",,,,"}}),
+      row("bench_context_own_key_from_environment", bench, quick_run())
+          .ends(status_usage,
+                "BENCHMARK_CONTEXT=trivelox_fpu=none in the environment: " + own_context)
+          .with({{"BENCHMARK_CONTEXT", "trivelox_fpu=none"}}),
+
+      // With too few file descriptors the library cannot read the machine's description (its
+      // processors and caches): a status of its own, nothing run.
+      row("bench_machine_description_unread", bench, quick_run())
+          .ends(trivelox::status_machine_unread,
+                "the library could not read this machine's description")
+          .bytes(0)
+          .descriptors(1),
       row("bench_results_file_from_environment", bench, quick_run())
           .ends(status_output_lost, "'/dev/full'")
           .with({{"BENCHMARK_OUT", "/dev/full"}}),
@@ -413,12 +520,21 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
       GTEST_SKIP() << why;
     }
   }
+  if (row.free_descriptors != 0 && *TRIVELOX_EMULATOR != '\0') {
+    GTEST_SKIP() << "a descriptor limit is not arranged under an emulator: it opens its own";
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  if (row.free_descriptors != 0) {
+    GTEST_SKIP() << "a descriptor limit is not arranged with the sanitizers: they open their own";
+  }
+#endif
   if (!row.results.empty()) {
     std::remove(row.results.c_str());
   }
   const Outcome o = [&] {
     const ScopedEnvironment environment(row.environment);
-    return run_program(row.tool.path, ChildRun{row.args, row.out_sink, row.err_sink});
+    return run_program(row.tool.path,
+                       ChildRun{row.args, row.out_sink, row.err_sink, row.free_descriptors});
   }();
   const int status = o.signal != 0 ? 128 + o.signal : o.status;
   EXPECT_EQ(status, row.status) << "standard error:\n" << o.err;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame_range_cases.h"
+#include "output_capture.h"
 #include "tools/trace_options.h"
 
 namespace trivelox::trace {
@@ -67,21 +68,13 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
   std::snprintf(eight, sizeof eight, "%.8g", double(odd.sample[2].u));
   ASSERT_NE(std::strtof(eight, nullptr), odd.sample[2].u) << "a value that needs nine digits";
 
-#if defined(__wasi__)
-  // WASI has no temporary files: a file in the directory the embedder hands over.
-  std::FILE* file = std::fopen("trace_test.txt", "w+");
-  std::remove("trace_test.txt");
-#else
-  std::FILE* file = std::tmpfile();
-#endif
-  ASSERT_NE(file, nullptr);
-  write_text_record(file, 7, 1999, odd);
-  std::rewind(file);
-  char line[1024] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, file), nullptr);
-  std::fclose(file);
+  testing::captured_output.clear();
+  tools::Output out(true, testing::capture_output);
+  write_text_record(out, 7, 1999, odd);
+  ASSERT_TRUE(out.flush());
+  const std::string line = testing::captured_output;
 
-  char* cursor = line;
+  char* cursor = const_cast<char*>(line.c_str());
   EXPECT_EQ(std::strtol(cursor, &cursor, 10), 7);
   EXPECT_EQ(std::strtol(cursor, &cursor, 10), 1999);
   const Values want = record_values(odd);
@@ -95,20 +88,27 @@ TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
 TEST(TraceFormat, StopsAfterTheFirstFrameWithAFailedWrite) {
   auto load = std::make_unique<Workload>();
   for (const bool text : {false, true}) {
-#if defined(__wasi__)
-    // WASI has no full device: a stream open for reading only refuses every write too.
-    std::fclose(std::fopen("trace_test.full", "w"));
-    std::FILE* full = std::fopen("trace_test.full", "r");
-    std::remove("trace_test.full");
-#else
-    std::FILE* full = std::fopen("/dev/full", "w");
-#endif
-    ASSERT_NE(full, nullptr);
-    char buffer[4096];  // smaller than one frame's trace, so frame 0 already fails
-    std::setvbuf(full, buffer, _IOFBF, sizeof buffer);
+    tools::Output full(text, testing::refuse_output);
     EXPECT_EQ(write_trace(*load, full, 10, frame_count, text), 11) << "text: " << text;
-    std::fclose(full);
+    EXPECT_EQ(full.cause(), ENOSPC);
   }
+}
+
+// Takes the first delivery and refuses every later one, as a device that fills up does.
+int deliveries = 0;
+int full_after_first(const char* bytes, std::size_t size, bool text) noexcept {
+  return ++deliveries == 1 ? testing::capture_output(bytes, size, text) : ENOSPC;
+}
+
+TEST(TraceFormat, HandsOnEachFrameWholeSoThatAStopLeavesWholeFrames) {
+  auto load = std::make_unique<Workload>();
+  deliveries = 0;
+  testing::captured_output.clear();
+  tools::Output out(false, full_after_first);
+  EXPECT_EQ(write_trace(*load, out, 4, 9, false), 6) << "stops after frame 5, the second";
+  EXPECT_EQ(deliveries, 2);
+  EXPECT_EQ(testing::captured_output.size(), std::size_t(triangle_count) * bytes_per_record)
+      << "frame 4 whole, nothing of frame 5";
 }
 
 TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {

@@ -9,6 +9,7 @@
 #include "build_info.h"
 #include "child_process.h"
 #include "kernel/numeric_rules.h"
+#include "output_capture.h"
 #include "platform/exit_status.h"
 #include "platform/processor.h"
 #include "tools/known_digests.h"
@@ -24,16 +25,9 @@ struct Delivered {
 
 // The report as the verifier writes it, and the exit status it ends with.
 Delivered report(const Verdict& verdict, double timed_seconds) {
-  std::FILE* file = std::tmpfile();
-  EXPECT_NE(file, nullptr);
-  Delivered d{deliver_report(file, verdict, timed_seconds), {}};
-  std::rewind(file);
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-    d.text.append(buffer, n);
-  }
-  std::fclose(file);
+  testing::captured_output.clear();
+  tools::Output out(true, testing::capture_output);
+  Delivered d{deliver_report(out, verdict, timed_seconds), testing::captured_output};
   return d;
 }
 
@@ -119,10 +113,8 @@ TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThree) {
   const Verdict verdicts[] = {{true, 0, -1, std::string(known_whole_run)},
                               {false, 3, 17, std::string(64, '0')}};
   for (const Verdict& verdict : verdicts) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    ASSERT_NE(full, nullptr);
+    tools::Output full(true, testing::refuse_output);
     EXPECT_EQ(deliver_report(full, verdict, 0.164), 3) << "pass: " << verdict.pass;
-    std::fclose(full);
   }
 }
 

@@ -1,28 +1,27 @@
 // The check that tells whether the tools' output reached its destination.
 #pragma once
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/exit_status.h"
+#include "tools/output.h"
 
 namespace trivelox::tools {
 
-// Flushes `out` and tells whether everything written to it arrived. When it did not, says on
-// standard error which output of `program` was lost.
-inline bool delivered(std::FILE* out, const char* program, const char* what) {
-  if (std::fflush(out) == 0 && !std::ferror(out)) {
+// Hands on what `out` gathered and tells whether all that was written to it arrived. When it did
+// not, says on standard error which output of `program` was lost, and why.
+inline bool delivered(Output& out, const char* program, const char* what) {
+  if (out.flush()) {
     return true;
   }
-  const int error = errno;
   std::fprintf(stderr, "%s: could not write %s to standard output: %s\n", program, what,
-               error != 0 ? std::strerror(error) : "write error");
+               std::strerror(out.cause()));
   return false;
 }
 
 // `status` when everything written to `out` arrived, else status_output_lost.
-inline int finish_output(std::FILE* out, const char* program, const char* what, int status) {
+inline int finish_output(Output& out, const char* program, const char* what, int status) {
   return delivered(out, program, what) ? status : status_output_lost;
 }
 

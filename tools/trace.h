@@ -2,45 +2,47 @@
 #pragma once
 
 #include <cmath>
-#include <cstdio>
 
 #include "driver/frame_loop.h"
 #include "driver/trace_record.h"
+#include "tools/output.h"
 
 namespace trivelox::trace {
 
 // One readable line: frame, triangle, then the 24 values to nine significant digits.
-inline void write_text_record(std::FILE* out, int frame, int triangle, const TriangleWork& work) {
-  std::fprintf(out, "%d %d", frame, triangle);
+inline void write_text_record(tools::Output& out, int frame, int triangle,
+                              const TriangleWork& work) {
+  out.printf("%d %d", frame, triangle);
   for (float value : record_values(work)) {
     if (std::isnan(value)) {
-      std::fputs(" nan", out);
+      out.append(" nan");
     } else {
-      std::fprintf(out, " %.9g", double(value));
+      out.printf(" %.9g", double(value));
     }
   }
-  std::fputc('\n', out);
+  out.append("\n");
 }
 
-// Runs frames [first, end) of the workload and writes their trace to `out`, binary or as text.
-// Stops after the first frame during which a write failed (ferror on `out`). Returns the frame
-// after the last one run: `end` when every frame ran.
-inline int write_trace(Workload& load, std::FILE* out, int first, int end, bool text) {
+// Runs frames [first, end) of the workload and writes their trace to `out`, binary or as text,
+// each frame handed on whole once it is done. Stops after the first frame that could not be
+// delivered, so the output holds whole frames only (a file is cut back to its last whole frame).
+// Returns the frame after the last one run: `end` when every frame ran.
+inline int write_trace(Workload& load, tools::Output& out, int first, int end, bool text) {
   prepare_workload(load);
-  const auto written = [out](int) { return !std::ferror(out); };
+  const auto delivered = [&out](int) { return out.flush(); };
   if (text) {
     return run_frames(
         load, first, end,
-        [out](int f, int t, const TriangleWork& work) { write_text_record(out, f, t, work); },
-        written);
+        [&out](int f, int t, const TriangleWork& work) { write_text_record(out, f, t, work); },
+        delivered);
   }
   return run_frames(
       load, first, end,
-      [out](int, int, const TriangleWork& work) {
+      [&out](int, int, const TriangleWork& work) {
         const Record record = encode_record(work);
-        std::fwrite(record.data(), 1, record.size(), out);
+        out.append(record.data(), record.size());
       },
-      written);
+      delivered);
 }
 
 }  // namespace trivelox::trace

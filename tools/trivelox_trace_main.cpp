@@ -57,25 +57,27 @@ int refuse_terminal() {
 }
 
 trivelox::Workload workload;
-char output_buffer[1 << 20];  // outlives every use of standard output
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace trivelox;
+  platform::prepare_tool_output();
   trace::FrameRange range;
   bool text = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::optional<trace::FrameRange> parsed;
     if (arg == "--help" || arg == "-h") {
-      std::fputs(usage_head, stdout);
-      std::printf("%.*s.\n", int(verify::known_whole_run.size()), verify::known_whole_run.data());
-      std::printf(usage_tail, status_success, status_usage, status_output_lost, status_terminal);
-      return tools::finish_output(stdout, program, "the help text", status_success);
+      tools::Output out;
+      out.append(usage_head);
+      out.printf("%.*s.\n", int(verify::known_whole_run.size()), verify::known_whole_run.data());
+      out.printf(usage_tail, status_success, status_usage, status_output_lost, status_terminal);
+      return tools::finish_output(out, program, "the help text", status_success);
     } else if (arg == "--version") {
-      std::puts(version_line(program).c_str());
-      return tools::finish_output(stdout, program, "the version", status_success);
+      tools::Output out;
+      out.append(version_line(program) + "\n");
+      return tools::finish_output(out, program, "the version", status_success);
     } else if (arg == "--text") {
       text = true;
     } else if (arg == "--frames") {
@@ -106,7 +108,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot set standard output to binary mode\n", program);
     return status_output_lost;
   }
-  std::setvbuf(stdout, output_buffer, _IOFBF, sizeof output_buffer);
-  trace::write_trace(workload, stdout, range.first, range.end, text);
-  return tools::finish_output(stdout, program, "the trace", status_success);
+  // Bytes as they are, its text lines too.
+  tools::Output out(false);
+  trace::write_trace(workload, out, range.first, range.end, text);
+  return tools::finish_output(out, program, "the trace", status_success);
 }

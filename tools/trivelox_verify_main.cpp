@@ -6,6 +6,7 @@
 
 #include "platform/exit_status.h"
 #include "platform/fpu.h"
+#include "platform/port.h"
 #include "platform/version.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
@@ -43,14 +44,17 @@ trivelox::Workload workload;
 
 int main(int argc, char** argv) {
   using namespace trivelox;
+  platform::prepare_tool_output();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf(usage_text, status_success, status_mismatch, status_usage, status_output_lost);
-      return tools::finish_output(stdout, program, "the help text", status_success);
+      tools::Output out;
+      out.printf(usage_text, status_success, status_mismatch, status_usage, status_output_lost);
+      return tools::finish_output(out, program, "the help text", status_success);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::puts(version_line(program).c_str());
-      return tools::finish_output(stdout, program, "the version", status_success);
+      tools::Output out;
+      out.append(version_line(program) + "\n");
+      return tools::finish_output(out, program, "the version", status_success);
     }
     std::fprintf(stderr, "%s: unknown argument '%s'\nTry 'trivelox-verify --help'.\n", program,
                  argv[i]);
@@ -61,5 +65,6 @@ int main(int argc, char** argv) {
   const verify::WorkloadDigests digests =
       verify::hash_workload(workload, [](int, int, trace::Record&) {});
   const verify::Verdict verdict = verify::compare(digests, verify::known_frame_digests());
-  return verify::deliver_report(stdout, verdict, timed_seconds);
+  tools::Output out;
+  return verify::deliver_report(out, verdict, timed_seconds);
 }

@@ -41,42 +41,41 @@ double time_frame_loop(Workload& load) {
   return std::chrono::duration<double>(stop - start).count();
 }
 
-int deliver_report(std::FILE* out, const Verdict& v, double timed_seconds) {
+int deliver_report(tools::Output& out, const Verdict& v, double timed_seconds) {
   if (v.pass) {
-    std::fprintf(out, "%s: PASS: all %d frames match the known-good digests\n", program,
-                 frame_count);
+    out.printf("%s: PASS: all %d frames match the known-good digests\n", program, frame_count);
   } else {
-    std::fprintf(out, "%s: FAIL: %d of %d frames differ from the known-good digests\n", program,
-                 v.differing_frames, frame_count);
+    out.printf("%s: FAIL: %d of %d frames differ from the known-good digests\n", program,
+               v.differing_frames, frame_count);
     if (v.first_differing_frame >= 0) {
-      std::fprintf(out, "first frame that differs: %d\n", v.first_differing_frame);
-      std::fprintf(out, "its values: trivelox-trace --frames %d:%d --text\n",
-                   v.first_differing_frame, v.first_differing_frame + 1);
+      out.printf("first frame that differs: %d\n", v.first_differing_frame);
+      out.printf("its values: trivelox-trace --frames %d:%d --text\n", v.first_differing_frame,
+                 v.first_differing_frame + 1);
     } else {
-      std::fprintf(out, "every frame matches, but the whole run does not\n");
+      out.printf("every frame matches, but the whole run does not\n");
     }
   }
   if (v.whole_run == known_whole_run) {
-    std::fprintf(out, "whole run SHA-256: %s (known good)\n", v.whole_run.c_str());
+    out.printf("whole run SHA-256: %s (known good)\n", v.whole_run.c_str());
   } else {
-    std::fprintf(out, "whole run SHA-256: %s, known good: %.*s\n", v.whole_run.c_str(),
-                 int(known_whole_run.size()), known_whole_run.data());
+    out.printf("whole run SHA-256: %s, known good: %.*s\n", v.whole_run.c_str(),
+               int(known_whole_run.size()), known_whole_run.data());
   }
-  std::fprintf(out, "version:      %s\n", version_line(program).c_str());
-  std::fprintf(out, "compiler:     %s\n", platform::compiler_description().c_str());
-  std::fprintf(out, "build:        %s, %s\n", TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
-  std::fprintf(out, "architecture: %s\n", platform::architecture_description().c_str());
-  std::fprintf(out, "FPU:          %s\n", platform::fpu_description().c_str());
-  std::fprintf(out, "C library:    %s\n", platform::c_library_description().c_str());
+  out.printf("version:      %s\n", version_line(program).c_str());
+  out.printf("compiler:     %s\n", platform::compiler_description().c_str());
+  out.printf("build:        %s, %s\n", TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
+  out.printf("architecture: %s\n", platform::architecture_description().c_str());
+  out.printf("FPU:          %s\n", platform::fpu_description().c_str());
+  out.printf("C library:    %s\n", platform::c_library_description().c_str());
 
   const Fineness f = fineness(timed_seconds);
-  std::fprintf(out, "timed run:    %.1f ticks here; neighbouring figures are %.1f %% apart\n",
-               f.ticks, f.step_percent);
-  std::fprintf(out, "pace:         %.0f triangles per second in the frame loop alone\n",
-               timed_seconds > 0 ? rate_numerator / f.ticks : double(rate_numerator));
-  std::fprintf(out, "figure:       %u (%u whole ticks) or %u (%u): up to one step off the pace\n",
-               unsigned(f.figure), unsigned(f.whole_ticks), unsigned(f.next_figure),
-               unsigned(f.whole_ticks + 1));
+  out.printf("timed run:    %.1f ticks here; neighbouring figures are %.1f %% apart\n", f.ticks,
+             f.step_percent);
+  out.printf("pace:         %.0f triangles per second in the frame loop alone\n",
+             timed_seconds > 0 ? rate_numerator / f.ticks : double(rate_numerator));
+  out.printf("figure:       %u (%u whole ticks) or %u (%u): up to one step off the pace\n",
+             unsigned(f.figure), unsigned(f.whole_ticks), unsigned(f.next_figure),
+             unsigned(f.whole_ticks + 1));
 
   const int status = v.pass ? status_success : status_mismatch;
   if (!tools::delivered(out, program, "the report")) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "driver/frame.h"
+#include "tools/output.h"
 #include "tools/verify.h"
 
 namespace trivelox::verify {
@@ -29,6 +30,6 @@ double time_frame_loop(Workload& load);
 
 // Writes the report to `out` and returns the exit status: 0 when every frame matches, 1 when any
 // differs, 3 when the report could not be written (said on standard error, with the verdict).
-int deliver_report(std::FILE* out, const Verdict& verdict, double timed_seconds);
+int deliver_report(tools::Output& out, const Verdict& verdict, double timed_seconds);
 
 }  // namespace trivelox::verify

@@ -16,12 +16,13 @@
 
 namespace trivelox::platform {
 
-// Standard error unbuffered, then broken pipes made harmless: a print to a pipe whose reader is
-// gone fails instead of killing the process.
+// Standard error unbuffered, then broken pipes and file-size limits made harmless: a print to a
+// pipe whose reader is gone, or past the limit, fails instead of killing the process.
 void start_up() noexcept {
   reset_fpu();
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 bool output_is_terminal() noexcept {

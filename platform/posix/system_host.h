@@ -40,6 +40,28 @@ struct SystemCalls {
 
 inline constexpr std::uint64_t nanoseconds_per_tick = 1'000'000'000 / ticks_per_second;
 
+// Hands the bytes to `fd` before returning, as a blocking device takes them: a partial write goes
+// on with the rest, an interrupted one is retried, and a descriptor that would block (left
+// non-blocking by another process) is waited on until it can take more. Returns 0, or the errno
+// value of the failure that stopped it (EIO for a write that took nothing).
+template <class Calls>
+int write_fully(Calls& calls, int fd, const char* bytes, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t written = calls.write(fd, bytes, size);
+    if (written > 0) {
+      bytes += written;
+      size -= std::size_t(written);
+      continue;
+    }
+    const int error = written < 0 ? errno : EIO;
+    if (error == EINTR || ((error == EAGAIN || error == EWOULDBLOCK) && calls.wait_writable(fd))) {
+      continue;
+    }
+    return error;
+  }
+  return 0;
+}
+
 template <class Calls>
 class BasicSystemHost {
  public:
@@ -62,36 +84,18 @@ class BasicSystemHost {
         std::uint32_t(of_day / nanoseconds_per_tick % ticks_per_day));
   }
 
-  // Hands the bytes to the console descriptor before returning, as a blocking device takes them:
-  // a partial write goes on with the rest, an interrupted one is retried, and a descriptor that
-  // would block (left non-blocking by another process) is waited on until it can take more. Any
-  // other failure (closed descriptor, full device, reader gone) ends the write silently: the run
-  // goes on unchanged. errno is left as it was.
+  // Hands the bytes to the console descriptor before returning (write_fully below). A failure
+  // (closed descriptor, full device, reader gone) ends the write silently: the run goes on
+  // unchanged. errno is left as it was.
   void write_console(const char* bytes, std::size_t size) noexcept {
     const int saved_errno = errno;
-    while (size > 0) {
-      const ssize_t written = calls_.write(console_fd_, bytes, size);
-      if (written > 0) {
-        bytes += written;
-        size -= std::size_t(written);
-      } else if (written < 0 && errno == EINTR) {
-        continue;
-      } else if (written < 0 && would_block(errno) && calls_.wait_writable(console_fd_)) {
-        continue;
-      } else {
-        break;
-      }
-    }
+    (void)write_fully(calls_, console_fd_, bytes, size);
     errno = saved_errno;
   }
 
  private:
   static constexpr std::uint64_t nanoseconds(timespec t) noexcept {
     return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
-  }
-
-  static constexpr bool would_block(int error) noexcept {
-    return error == EAGAIN || error == EWOULDBLOCK;
   }
 
   void anchor(std::uint64_t monotonic_now) noexcept {

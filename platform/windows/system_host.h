@@ -43,6 +43,28 @@ struct SystemCalls {
   static void wait_for_room() noexcept { Sleep(1); }
 };
 
+// Hands the bytes to `device` before returning. What a write leaves over is written again, and a
+// write that takes nothing for now (a full non-blocking pipe) waits for room. Returns 0, or the
+// system's error code of the failure that stopped it.
+template <class Calls>
+DWORD write_fully(Calls& calls, HANDLE device, const char* bytes, std::size_t size) noexcept {
+  while (size > 0) {
+    const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!calls.write(device, bytes, chunk, written)) {
+      const DWORD error = GetLastError();
+      return error != 0 ? error : DWORD(ERROR_WRITE_FAULT);
+    }
+    if (written == 0) {
+      calls.wait_for_room();
+    }
+    written = std::min(written, chunk);
+    bytes += written;
+    size -= written;
+  }
+  return 0;
+}
+
 template <class Calls>
 class BasicSystemHost {
  public:
@@ -65,22 +87,10 @@ class BasicSystemHost {
   }
 
   // Hands the bytes to the console device as they are (WriteFile: no C-runtime translation),
-  // before returning. What a write leaves over is written again; a failure (invalid or closed
-  // handle, broken pipe, full disk) ends the write silently, and the run goes on unchanged.
+  // before returning (write_fully below). A failure (invalid or closed handle, broken pipe, full
+  // disk) ends the write silently, and the run goes on unchanged.
   void write_console(const char* bytes, std::size_t size) noexcept {
-    while (size > 0) {
-      const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
-      DWORD written = 0;
-      if (!calls_.write(console_, bytes, chunk, written)) {
-        return;
-      }
-      if (written == 0) {
-        calls_.wait_for_room();
-      }
-      written = std::min(written, chunk);
-      bytes += written;
-      size -= written;
-    }
+    (void)write_fully(calls_, console_, bytes, size);
   }
 
  private:

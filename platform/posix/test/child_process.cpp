@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -75,6 +76,53 @@ class Terminal {
   std::thread reader_;
 };
 
+// The file-size limit of a child with a stream past_size_limit.
+constexpr long size_limit = 1 << 16;
+
+// What a captured stream received, without the filler of a stream past the size limit.
+std::string received(std::FILE* file, Sink sink) {
+  const std::string all = read_all(file);
+  const std::size_t filler = sink == Sink::past_size_limit ? size_limit - size_limit_room : 0;
+  return all.substr(std::min(filler, all.size()));
+}
+
+// The lowest descriptor that the child starts without: the standard streams and whatever this
+// process holds open without FD_CLOEXEC come before it.
+rlim_t first_free_descriptor() {
+  int fd = STDERR_FILENO + 1;
+  for (int flags = fcntl(fd, F_GETFD); flags != -1 && (flags & FD_CLOEXEC) == 0;
+       flags = fcntl(fd, F_GETFD)) {
+    ++fd;
+  }
+  return rlim_t(fd);
+}
+
+// A resource limit for a child, in force from its creation: this process's own soft limit is
+// lowered for the moment of the spawn (nothing here writes or opens meanwhile) and put back
+// after it. A limit of 0 changes nothing.
+class ChildLimit {
+ public:
+  ChildLimit(int resource, rlim_t limit) : resource_(resource) {
+    if (limit != 0 && getrlimit(resource, &saved_) == 0) {
+      rlimit lowered = saved_;
+      lowered.rlim_cur = limit;
+      active_ = setrlimit(resource, &lowered) == 0;
+    }
+  }
+  ~ChildLimit() {
+    if (active_) {
+      setrlimit(resource_, &saved_);
+    }
+  }
+  ChildLimit(const ChildLimit&) = delete;
+  ChildLimit& operator=(const ChildLimit&) = delete;
+
+ private:
+  int resource_;
+  rlimit saved_{};
+  bool active_ = false;
+};
+
 // Sets up descriptor `fd` of the child as `sink` says; returns the write end of a pipe, or the
 // slave side of a terminal, to close in the parent afterwards, or -1.
 int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* capture,
@@ -104,6 +152,14 @@ int arrange(posix_spawn_file_actions_t& actions, int fd, Sink sink, std::FILE* c
         posix_spawn_file_actions_adddup2(&actions, terminal->slave(), fd);
       }
       return terminal->slave();
+    case Sink::past_size_limit:
+      // Filler up to the room before the limit; the child writes on from there.
+      for (long i = 0; i < size_limit - size_limit_room; ++i) {
+        std::fputc('#', capture);
+      }
+      std::fflush(capture);
+      posix_spawn_file_actions_adddup2(&actions, fileno(capture), fd);
+      return -1;
     case Sink::slow_nonblocking_pipe:
       reader = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
       posix_spawn_file_actions_adddup2(&actions, reader->write_end(), fd);
@@ -141,6 +197,9 @@ std::string text_stream(std::string_view text) {
 Outcome run_program(const std::string& program, const ChildRun& run) {
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
+  for (std::FILE* capture : {out, err}) {
+    fcntl(fileno(capture), F_SETFD, FD_CLOEXEC);  // the child has its copy where a sink puts it
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   std::unique_ptr<Terminal> out_terminal;
@@ -150,12 +209,13 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   const int out_pipe = arrange(actions, STDOUT_FILENO, run.out, out, out_terminal, out_reader);
   const int err_pipe = arrange(actions, STDERR_FILENO, run.err, err, err_terminal, err_reader);
 
-  // The child starts with broken pipes fatal, as from a shell.
+  // The child starts with broken pipes and file-size limits fatal, as from a shell.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
@@ -176,7 +236,15 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   Outcome outcome;
   pid_t pid = 0;
   const auto start = std::chrono::steady_clock::now();
-  if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0) {
+  const bool spawned = [&] {
+    const bool sized = run.out == Sink::past_size_limit || run.err == Sink::past_size_limit;
+    const ChildLimit size(RLIMIT_FSIZE, sized ? size_limit : 0);
+    const ChildLimit descriptors(
+        RLIMIT_NOFILE,
+        run.free_descriptors == 0 ? 0 : first_free_descriptor() + rlim_t(run.free_descriptors));
+    return posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+  }();
+  if (spawned) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
@@ -197,8 +265,8 @@ Outcome run_program(const std::string& program, const ChildRun& run) {
   posix_spawnattr_destroy(&attributes);
   out_terminal.reset();  // all that reached a terminal is in its capture file now
   err_terminal.reset();
-  outcome.out = out_reader ? out_reader->finish() : read_all(out);
-  outcome.err = err_reader ? err_reader->finish() : read_all(err);
+  outcome.out = out_reader ? out_reader->finish() : received(out, run.out);
+  outcome.err = err_reader ? err_reader->finish() : received(err, run.err);
   std::fclose(out);
   std::fclose(err);
   return outcome;

@@ -157,6 +157,7 @@ class Stream {
         return Handle(writer);
       }
       case Sink::terminal:               // see host_lacks
+      case Sink::past_size_limit:        // see host_lacks
       case Sink::slow_nonblocking_pipe:  // a PipeReader of its own
         return {};
     }
@@ -200,6 +201,9 @@ void set_environment(const std::string& name, const char* value) {
 }
 
 std::string host_lacks(Sink sink) {
+  if (sink == Sink::past_size_limit) {
+    return "no file-size limit on this host: Windows has none to set for a child";
+  }
   if (sink == Sink::terminal) {
     return "no terminal for a child on this host: Windows has no pseudo-terminal, and under Wine "
            "(8.0) its pseudo console (CreatePseudoConsole) neither captures the child's output nor "

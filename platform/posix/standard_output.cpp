@@ -1,0 +1,51 @@
+// The POSIX port's standard output for the tools.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/port.h"
+#include "platform/posix/system_host.h"
+
+namespace trivelox::platform {
+
+void prepare_tool_output() noexcept {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+// A POSIX stream has no text mode.
+int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
+  struct stat file {};
+  const off_t start = fstat(STDOUT_FILENO, &file) == 0 && S_ISREG(file.st_mode)
+                          ? lseek(STDOUT_FILENO, 0, SEEK_CUR)
+                          : off_t(-1);
+  SystemCalls calls;
+  const int cause = write_fully(calls, STDOUT_FILENO, bytes, size);
+  if (cause != 0 && start >= 0 && ftruncate(STDOUT_FILENO, start) == 0) {
+    (void)lseek(STDOUT_FILENO, start, SEEK_SET);
+  }
+  return cause;
+}
+
+// The C library's standard output is a variable that a program may set (glibc documents it).
+std::string gather_printed(void (*print)()) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* const memory = open_memstream(&text, &size);
+  if (memory == nullptr) {
+    print();
+    return {};
+  }
+  std::FILE* const real = stdout;
+  stdout = memory;
+  print();
+  stdout = real;
+  std::fclose(memory);
+  std::string gathered(text, size);
+  std::free(text);
+  return gathered;
+}
+
+}  // namespace trivelox::platform

@@ -24,6 +24,8 @@ inline constexpr FrameRangeCase frame_range_cases[] = {
     {"past_the_end", "0:2001", std::nullopt},
     {"empty_past_the_end", "2001:2001", std::nullopt},
     {"negative", "-1:5", std::nullopt},
+    {"negative_zero_start", "-0:1", std::nullopt},  // a sign is no digit, even on zero
+    {"negative_zero_end", "0:-0", std::nullopt},
     {"reversed", "5:4", std::nullopt},
     {"not_numbers", "a:b", std::nullopt},
     {"no_end", "3:", std::nullopt},

@@ -14,12 +14,15 @@ struct FrameRange {
   int end = frame_count;  // one past the last frame
 };
 
-// A whole decimal number, nothing before or after it.
+// A whole decimal number of digits only: no sign (not even "-0"), nothing before or after it.
 inline std::optional<int> parse_int(std::string_view text) {
   int value = 0;
   const char* end = text.data() + text.size();
+  if (text.empty() || text[0] < '0' || text[0] > '9') {
+    return std::nullopt;
+  }
   const auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || ptr != end) {
+  if (error != std::errc() || ptr != end) {
     return std::nullopt;
   }
   return value;

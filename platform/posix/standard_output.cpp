@@ -1,6 +1,5 @@
 // The POSIX port's standard output for the tools.
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,16 +16,8 @@ void prepare_tool_output() noexcept {
 
 // A POSIX stream has no text mode.
 int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
-  struct stat file {};
-  const off_t start = fstat(STDOUT_FILENO, &file) == 0 && S_ISREG(file.st_mode)
-                          ? lseek(STDOUT_FILENO, 0, SEEK_CUR)
-                          : off_t(-1);
   SystemCalls calls;
-  const int cause = write_fully(calls, STDOUT_FILENO, bytes, size);
-  if (cause != 0 && start >= 0 && ftruncate(STDOUT_FILENO, start) == 0) {
-    (void)lseek(STDOUT_FILENO, start, SEEK_SET);
-  }
-  return cause;
+  return write_whole(calls, STDOUT_FILENO, bytes, size);
 }
 
 // The C library's standard output is a variable that a program may set (glibc documents it).

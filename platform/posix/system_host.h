@@ -2,6 +2,7 @@
 #pragma once
 
 #include <errno.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
@@ -60,6 +61,21 @@ int write_fully(Calls& calls, int fd, const char* bytes, std::size_t size) noexc
     return error;
   }
   return 0;
+}
+
+// Standard output as the tools write it (write_standard_output in platform/port.h): write_fully
+// on `fd`, and when `fd` is a regular file, a failed delivery is cut back off it, so that the
+// file holds whole deliveries only.
+template <class Calls>
+int write_whole(Calls& calls, int fd, const char* bytes, std::size_t size) noexcept {
+  struct stat file {};
+  const off_t start =
+      fstat(fd, &file) == 0 && S_ISREG(file.st_mode) ? lseek(fd, 0, SEEK_CUR) : off_t(-1);
+  const int cause = write_fully(calls, fd, bytes, size);
+  if (cause != 0 && start >= 0 && ftruncate(fd, start) == 0) {
+    (void)lseek(fd, start, SEEK_SET);
+  }
+  return cause;
 }
 
 template <class Calls>

@@ -13,10 +13,17 @@
 
 namespace trivelox {
 
-// The object's bytes are read here: every store to it before this point must reach memory.
+// The objects' bytes are read here: every store to them before this point must reach memory.
+// Two objects take one statement: LLVM takes each such statement for a write to all memory,
+// after which it reloads whatever it had in registers, so the fewer the cheaper.
 template <class T>
 inline void publish(const T& object) noexcept {
   asm volatile("" : : "m"(object));
+}
+
+template <class T, class U>
+inline void publish(const T& first, const U& second) noexcept {
+  asm volatile("" : : "m"(first), "m"(second));
 }
 
 // Any memory may have been read or written here: nothing is cached across this point.

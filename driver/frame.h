@@ -54,7 +54,7 @@ struct ProjectedVertex {
 // next projection overwrites it; the points come back as the values just stored, so that
 // nothing needs reading back after that barrier.
 TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const TriangleTable& scene,
-                                                 int t, int k, TriangleWork& work) noexcept {
+                                                 int& t, int k, TriangleWork& work) noexcept {
   ScreenPoint& screen = work.screen[k];
   view.project_vertex(scene.x[t][k], scene.y[t][k], scene.z[t][k], screen.sx, screen.sy);
   const CameraPoint& camera = view.camera_point;
@@ -62,13 +62,13 @@ TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const Tria
   work.camera[k].cy = camera.cy;
   work.camera[k].cz = camera.cz;
   const ProjectedVertex vertex{{screen.sx, screen.sy}, {camera.cx, camera.cy, camera.cz}};
-  publish(view.camera_point);
+  t = publish_through(view.camera_point, t);
   return vertex;
 }
 
 // The pass of one triangle under the current view: project its three vertices, copying each
 // camera point as it comes, set up its gradients and evaluate them at the three screen points.
-TRIVELOX_INLINE void render_triangle(Workload& load, int t) noexcept {
+[[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t) noexcept {
   ViewTransform& view = load.view;
   PerspectiveGradients& gradients = load.gradients;
   const TriangleTable& scene = load.scene;
@@ -92,19 +92,19 @@ TRIVELOX_INLINE void render_triangle(Workload& load, int t) noexcept {
 
   // The coefficients and the record are observable storage: this triangle's stores all land
   // before the next begins.
-  publish(gradients, work);
+  return publish_through(gradients, work, t);
 }
 
 // Renders frame `frame` (view angles in degrees, equal to the frame index) and calls
 // after_triangle(frame, triangle, work) once each triangle's pass is complete.
 template <class Observer>
-inline void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
+TRIVELOX_INLINE void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
   // Nothing computed for an earlier frame may be reused in this one.
   clobber_memory();
   const float angle = float(frame);
   load.view.set_view(viewing_distance, angle, angle);
   for (int t = 0; t < triangle_count; ++t) {
-    render_triangle(load, t);
+    t = render_triangle(load, t);
     after_triangle(frame, t, static_cast<const TriangleWork&>(load.work));
   }
 }

@@ -26,6 +26,23 @@ inline void publish(const T& first, const U& second) noexcept {
   asm volatile("" : : "m"(first), "m"(second));
 }
 
+// The object's bytes are read here, as by publish, and the index comes back as a value the
+// compiler does not know, which the caller uses from then on. A statement that must run whatever
+// its results, as publish's, LLVM takes for a write to all memory: it reloads everything it kept
+// in registers after it. This one only reads memory and is kept because its result is used, so
+// the compiler keeps what it has in registers across it, LLVM as GCC.
+template <class T>
+[[nodiscard]] inline int publish_through(const T& object, int index) noexcept {
+  asm("" : "+r"(index) : "m"(object));
+  return index;
+}
+
+template <class T, class U>
+[[nodiscard]] inline int publish_through(const T& first, const U& second, int index) noexcept {
+  asm("" : "+r"(index) : "m"(first), "m"(second));
+  return index;
+}
+
 // Any memory may have been read or written here: nothing is cached across this point.
 inline void clobber_memory() noexcept {
   asm volatile("" : : : "memory");

@@ -2,15 +2,20 @@
 # everything of namespace trivelox; a statically linked C library brings code of its own, which
 # may fuse) has no instruction that would fuse, vectorise or move the arithmetic to another unit;
 # and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
-# binary32 arithmetic.
+# binary32 arithmetic, and stores exactly the bytes of one pass's results.
 #
 #   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
 #   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
 #   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
+#   -DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n>
 #
-# Each regex matches an instruction from its mnemonic on, as objdump prints it. MUL, ADD, SUB and
-# DIV are the binary64 operations (an instruction that does two, as a chained multiply-add with
-# two roundings, matches both of its classes); SINGLE is binary32 arithmetic.
+# Each regex matches an instruction from its mnemonic on, as objdump prints it (with its square
+# brackets and semicolons printed as commas). MUL, ADD, SUB and DIV are the binary64 operations
+# (an instruction that does two, as a chained multiply-add with two roundings, matches both of
+# its classes); SINGLE is binary32 arithmetic. Each STORE entry matches the instructions that
+# store that many bytes to memory other than the stack (a spill of a register is no result); a
+# store that matches none is not counted, so a pattern missing makes the count too small, never
+# too large.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
 # program's own function with the most binary64 divisions holds the frame loop; a backward branch
@@ -79,6 +84,7 @@ foreach(class IN LISTS classes)
 endforeach()
 set(branches "")
 set(addresses "")
+set(stores "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]+(.*)$")
     continue()
@@ -89,6 +95,14 @@ foreach(line IN LISTS lines)
   foreach(class IN LISTS classes)
     if(text MATCHES "^(${${class}})")
       list(APPEND at_${class} ${address})
+    endif()
+  endforeach()
+  foreach(entry IN LISTS STORE)
+    string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" bytes "${entry}")
+    string(REGEX REPLACE "^[0-9]+=" "" pattern "${entry}")
+    if(text MATCHES "^(${pattern})")
+      list(APPEND stores ${address}:${bytes})
+      break()
     endif()
   endforeach()
   # A branch: x86 j*/loop*, ARM b*/cb*/tb*, POWER b*, IBM Z j*/br*/compare-and-branch c*j*,
@@ -212,7 +226,23 @@ foreach(pair MUL:MULTIPLICATIONS ADD:ADDITIONS SUB:SUBTRACTIONS DIV:DIVISIONS SI
     set(wrong TRUE)
   endif()
 endforeach()
+set(stored 0)
+set(store_count 0)
+foreach(store IN LISTS stores)
+  string(REPLACE ":" ";" store "${store}")
+  list(GET store 0 address)
+  list(GET store 1 bytes)
+  if(address GREATER_EQUAL loop_start AND address LESS_EQUAL loop_end)
+    math(EXPR stored "${stored} + ${bytes}")
+    math(EXPR store_count "${store_count} + 1")
+  endif()
+endforeach()
+string(APPEND report " stores ${stored} bytes in ${store_count} instructions"
+                     " (expected ${STORED_BYTES}),")
+if(NOT stored EQUAL STORED_BYTES)
+  set(wrong TRUE)
+endif()
 if(wrong)
-  message(FATAL_ERROR "${report} which is not the arithmetic of one triangle pass")
+  message(FATAL_ERROR "${report} which is not the arithmetic and the stores of one triangle pass")
 endif()
 message(STATUS "${report} and nothing forbidden in the program's own code")

@@ -7,7 +7,7 @@
 #   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
 #   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
 #   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
-#   -DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n>
+#   -DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n> [-DFUNCTION=<regex>]
 #
 # Each regex matches an instruction from its mnemonic on, as objdump prints it (with its square
 # brackets and semicolons printed as commas). MUL, ADD, SUB and DIV are the binary64 operations
@@ -18,7 +18,8 @@
 # too large.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
-# program's own function with the most binary64 divisions holds the frame loop; a backward branch
+# program's own function with the most binary64 divisions (of those whose symbol FUNCTION
+# matches, when it is given) holds the frame loop; a backward branch
 # inside it (directly, or forward to an unconditional jump back) closes a loop that spans from
 # the branch's target to the branch; of the innermost
 # loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
@@ -59,7 +60,7 @@ foreach(hit IN LISTS hits)
   elseif(hit MATCHES "^${instruction}(${FORBIDDEN})")
     string(STRIP "${hit}" hit)
     list(APPEND forbidden "${function}: ${hit}")
-  else()
+  elseif(NOT DEFINED FUNCTION OR function MATCHES "${FUNCTION}")
     math(EXPR divisions "${divisions} + 1")
     keep_most("${function}" ${divisions} best_function best_divisions)
   endif()

@@ -68,7 +68,8 @@ void BM_setup_and_evaluate_gradients(benchmark::State& state) {
   load.view.set_view(viewing_distance, 17, 17);
   static TriangleWork frame_work[triangle_count];
   for (int t = 0; t < triangle_count; ++t) {
-    frame_work[render_triangle(load, t)] = load.work;
+    t = render_triangle(load, t);
+    frame_work[t] = load.work;
   }
   int t = 0;
   for (auto _ : state) {

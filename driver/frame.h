@@ -68,6 +68,7 @@ TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const Tria
 
 // The pass of one triangle under the current view: project its three vertices, copying each
 // camera point as it comes, set up its gradients and evaluate them at the three screen points.
+// Returns t, through the pass's last barrier: the caller counts on from the value returned.
 [[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t) noexcept {
   ViewTransform& view = load.view;
   PerspectiveGradients& gradients = load.gradients;

@@ -13,24 +13,19 @@
 
 namespace trivelox {
 
-// The objects' bytes are read here: every store to them before this point must reach memory.
-// Two objects take one statement: LLVM takes each such statement for a write to all memory,
-// after which it reloads whatever it had in registers, so the fewer the cheaper.
+// The object's bytes are read here: every store to it before this point must reach memory.
 template <class T>
 inline void publish(const T& object) noexcept {
   asm volatile("" : : "m"(object));
 }
 
-template <class T, class U>
-inline void publish(const T& first, const U& second) noexcept {
-  asm volatile("" : : "m"(first), "m"(second));
-}
-
-// The object's bytes are read here, as by publish, and the index comes back as a value the
-// compiler does not know, which the caller uses from then on. A statement that must run whatever
-// its results, as publish's, LLVM takes for a write to all memory: it reloads everything it kept
-// in registers after it. This one only reads memory and is kept because its result is used, so
-// the compiler keeps what it has in registers across it, LLVM as GCC.
+// The objects' bytes are read here, as by publish, and the index comes back as a value the
+// compiler does not know, which the caller uses from then on (for the next loads, the loop's
+// count). A statement that must run whatever its results, as publish's, LLVM takes for a write
+// to all memory: it reloads everything it kept in registers after it, the view's weights, the
+// coefficients and the points. This one only reads memory, and it stays because its result is
+// used, so LLVM keeps its registers across it, as GCC does across either. The triangle pass uses
+// these; publish is for what runs once per frame or outside the timed loop.
 template <class T>
 [[nodiscard]] inline int publish_through(const T& object, int index) noexcept {
   asm("" : "+r"(index) : "m"(object));

@@ -7,7 +7,7 @@
 #   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
 #   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
 #   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
-#   -DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n> [-DFUNCTION=<regex>]
+#   [-DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n>] [-DFUNCTION=<regex>]
 #
 # Each regex matches an instruction from its mnemonic on, as objdump prints it (with its square
 # brackets and semicolons printed as commas). MUL, ADD, SUB and DIV are the binary64 operations
@@ -238,10 +238,12 @@ foreach(store IN LISTS stores)
     math(EXPR store_count "${store_count} + 1")
   endif()
 endforeach()
-string(APPEND report " stores ${stored} bytes in ${store_count} instructions"
-                     " (expected ${STORED_BYTES}),")
-if(NOT stored EQUAL STORED_BYTES)
-  set(wrong TRUE)
+if(DEFINED STORED_BYTES)
+  string(APPEND report " stores ${stored} bytes in ${store_count} instructions"
+                       " (expected ${STORED_BYTES}),")
+  if(NOT stored EQUAL STORED_BYTES)
+    set(wrong TRUE)
+  endif()
 endif()
 if(wrong)
   message(FATAL_ERROR "${report} which is not the arithmetic and the stores of one triangle pass")

@@ -10,8 +10,9 @@
 
 #include "bench/plain_port.h"
 #include "driver/frame.h"
+#include "driver/frame_loop.h"
+#include "driver/trace_record.h"
 #include "platform/fpu.h"
-#include "tools/trace_format.h"
 
 namespace trivelox::bench {
 namespace {
@@ -97,12 +98,13 @@ void BM_triangle_pass(benchmark::State& state) {
   state.SetLabel("triangles");
 }
 
-// Frames in run order, then the count of triangles they rendered. Inlined, so that BM_frame's
-// loop addresses its static workload directly, as the program's does.
-TRIVELOX_INLINE void run_frames(benchmark::State& state, Workload& load) {
+// Frames in run order, one an iteration through the run's frame loop, then the count of
+// triangles they rendered. Inlined, so that BM_frame's loop addresses its static workload
+// directly, as the program's does.
+TRIVELOX_INLINE void time_frames(benchmark::State& state, Workload& load) {
   int frame = 0;
   for (auto _ : state) {
-    render_frame(load, frame, NoObserver{});
+    run_frames(load, frame, frame + 1);
     frame = next_frame(frame);
   }
   state.SetItemsProcessed(state.iterations() * triangle_count);
@@ -111,7 +113,7 @@ TRIVELOX_INLINE void run_frames(benchmark::State& state, Workload& load) {
 
 // One whole frame of 2000 triangles, frames in run order; items per second are triangles.
 void BM_frame(benchmark::State& state) {
-  run_frames(state, workload());
+  time_frames(state, workload());
 }
 
 // One thread's workload on cache lines of its own, so that no other thread's stores share a line
@@ -127,7 +129,7 @@ void BM_frame_threads(benchmark::State& state) {
   platform::reset_fpu();
   const auto own = std::make_unique<ThreadWorkload>();
   prepare_workload(own->load);
-  run_frames(state, own->load);
+  time_frames(state, own->load);
 }
 
 // The yardstick: a plain port of the same arithmetic, built with the same compiler and flags.
@@ -142,7 +144,7 @@ void BM_plain_port_frame(benchmark::State& state) {
   state.SetLabel("triangles");
 }
 
-constexpr Benchmark all[] = {
+constexpr Case all[] = {
     {"BM_set_view", BM_set_view, "one frame's view set-up (once per frame)", false},
     {"BM_project_vertex", BM_project_vertex,
      "one vertex projection and its camera-point copy (three per triangle)", false},
@@ -158,7 +160,7 @@ constexpr Benchmark all[] = {
 
 }  // namespace
 
-std::span<const Benchmark> benchmarks() {
+std::span<const Case> benchmarks() {
   return all;
 }
 
@@ -173,7 +175,7 @@ std::vector<int> thread_counts() {
 }
 
 void register_benchmarks() {
-  for (const Benchmark& b : all) {
+  for (const Case& b : all) {
     benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(b.name, b.function);
     if (b.threaded) {
       registered->UseRealTime();
@@ -214,8 +216,8 @@ bool plain_port_agrees() {
   std::vector<plain_port::PassValues> ours(triangle_count);
   std::vector<plain_port::PassValues> plain(triangle_count);
   for (int frame : {0, 1, 777, 1999}) {
-    render_frame(load, frame,
-                 [&](int, int t, const TriangleWork&) { ours[t] = pass_values(load); });
+    run_frames(load, frame, frame + 1,
+               [&](int, int t, const TriangleWork&) { ours[t] = pass_values(load); });
     plain_port::render_frame_recorded(frame, plain.data());
     for (int t = 0; t < triangle_count; ++t) {
       for (std::size_t i = 0; i < plain_port::values_per_pass; ++i) {

@@ -9,7 +9,8 @@
 
 namespace trivelox::bench {
 
-struct Benchmark {
+// One benchmark of trivelox-bench, as --help lists it and the library registers it.
+struct Case {
   const char* name;
   void (*function)(benchmark::State&);
   const char* what;  // what one iteration is, for --help
@@ -18,7 +19,7 @@ struct Benchmark {
   bool threaded;
 };
 
-std::span<const Benchmark> benchmarks();
+std::span<const Case> benchmarks();
 
 // 1, 2, 4, ... below the number of cores, then the number of cores itself.
 std::vector<int> thread_counts();

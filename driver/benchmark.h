@@ -7,6 +7,7 @@
 
 #include "driver/console.h"
 #include "driver/frame.h"
+#include "driver/frame_loop.h"
 #include "driver/host.h"
 #include "driver/tick_clock.h"
 
@@ -75,12 +76,12 @@ std::uint32_t run_benchmark(Benchmark& bench, H& host,
   print_title(host);
 
   const std::uint32_t start_count = synchronise(bench.clock, host);
-  for (int frame = 0; frame < frame_count; ++frame) {
-    render_frame(bench.load, frame, after_triangle);
+  run_frames(bench.load, 0, frame_count, after_triangle, [&host](int frame) noexcept {
     if (frame % progress_interval == 0) {
       print(host, ".");
     }
-  }
+    return true;
+  });
   const std::uint32_t end_count = bench.clock.read(host.time_of_day());
 
   const std::uint32_t rate = triangle_rate(start_count, end_count);

@@ -3,6 +3,7 @@
 
 #include "driver/scene.h"
 #include "kernel/barrier.h"
+#include "kernel/inline.h"
 #include "kernel/perspective_gradients.h"
 #include "kernel/points.h"
 #include "kernel/view_transform.h"

@@ -7,10 +7,6 @@
 
 #include "kernel/numeric_rules.h"
 
-// Forces inlining whatever the compiler's heuristics think of the size: used on the triangle
-// pass, where a call per triangle would be overhead measured.
-#define TRIVELOX_INLINE [[gnu::always_inline]] inline
-
 namespace trivelox {
 
 // The object's bytes are read here: every store to it before this point must reach memory.
@@ -54,7 +50,10 @@ inline void opaque(T& value) noexcept {
 // register (no instruction is emitted). GCC rewrites float(double(a) - double(b)), a and b
 // binary32, as one binary32 subtraction: the same bits, since binary64 carries more than twice
 // the precision, but not the binary64 operation the workload counts. With one operand's widening
-// hidden, the operation stays binary64. Where the x87 computes, GCC does not narrow.
+// hidden, the operation stays binary64. Where the x87 computes, GCC does not narrow. Per
+// processor this names only the register constraint (everything else a processor brings is in
+// platform/processor.h); a processor not named here keeps the value in memory instead: the same
+// arithmetic, with a store and a load more.
 inline void keep_binary64(double& value) noexcept {
 #if TRIVELOX_X87_MATH
   (void)value;
@@ -68,6 +67,8 @@ inline void keep_binary64(double& value) noexcept {
   asm("" : "+d"(value));
 #elif defined(__s390__) || defined(__riscv)
   asm("" : "+f"(value));
+#elif defined(__wasm__)
+  asm("" : "+r"(value));  // a local of type f64
 #else
   asm("" : "+m"(value));
 #endif

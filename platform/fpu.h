@@ -13,13 +13,10 @@ struct FpuSetting {
   std::uint32_t value;
 };
 
-// Resets the unit that computes the workload and gives it the one setting the run uses: no
-// exception traps (all masked), round to nearest with ties to even, no flush-to-zero,
-// denormals-are-zero, default-NaN or other non-IEEE mode, status flags cleared, and on the x87
-// double precision (control word 0x127F). Nothing changes it afterwards.
-//   x87: control word 0x127F        SSE2: MXCSR 0x1F80           AArch64: FPCR 0, FPSR 0
-//   armhf: FPSCR 0                  ppc64el: FPSCR 0 (NI off)    s390x: FPC 0
-//   riscv64: fcsr 0
+// Resets the unit that computes the workload and gives it the one setting the run uses (each
+// processor's setting is in platform/processor.h): no exception traps (all masked), round to
+// nearest with ties to even, no flush-to-zero, denormals-are-zero, default-NaN or other non-IEEE
+// mode, status flags cleared, and on the x87 double precision. Nothing changes it afterwards.
 void reset_fpu() noexcept;
 
 FpuSetting current_fpu_setting() noexcept;

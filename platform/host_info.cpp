@@ -3,12 +3,7 @@
 #include <cstdio>
 
 #include "platform/fpu.h"
-
-#if defined(__GLIBC__)
-#include <gnu/libc-version.h>
-#elif defined(__MINGW32__)
-#include <windows.h>
-#endif
+#include "platform/processor.h"
 
 namespace trivelox::platform {
 
@@ -23,31 +18,10 @@ std::string compiler_description() {
 }
 
 std::string architecture_description() {
-#if defined(__x86_64__)
-  std::string arch = "x86-64";
-#elif defined(__i386__)
-  std::string arch = "i386";
-#elif defined(__aarch64__)
-  std::string arch = "aarch64";
-#elif defined(__arm__) && defined(__ARM_PCS_VFP)
-  std::string arch = "armhf (32-bit ARM, hard-float ABI)";
-#elif defined(__arm__)
-  std::string arch = "arm (32-bit)";
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::string arch = "ppc64le";
-#elif defined(__powerpc64__)
-  std::string arch = "ppc64 (big-endian)";
-#elif defined(__s390x__)
-  std::string arch = "s390x (big-endian)";
-#elif defined(__riscv) && __riscv_xlen == 64
-  std::string arch = "riscv64";
-#else
-  std::string arch = "unknown architecture";
-#endif
-  arch += std::string(", ") + current_fpu_setting().unit + " arithmetic";
-#if defined(__FP_FAST_FMA)
-  arch += ", fused multiply-add available (not used)";
-#endif
+  std::string arch = std::string(Processor::architecture) + ", " + Processor::unit + " arithmetic";
+  if (fused_multiply_add_available) {
+    arch += ", fused multiply-add available (not used)";
+  }
   return arch;
 }
 
@@ -58,30 +32,6 @@ std::string fpu_description() {
                 now.register_name, unsigned(now.value), unsigned(expected_fpu_setting()),
                 now.value == expected_fpu_setting() ? "" : ": DIFFERENT");
   return text;
-}
-
-std::string c_library_description() {
-#if defined(__GLIBC__)
-  return std::string("glibc ") + gnu_get_libc_version();
-#elif defined(__MINGW32__)
-  // The C runtime MinGW-w64 links against; under Wine it is Wine's own implementation of it.
-#if defined(_UCRT)
-  std::string runtime = "UCRT";
-#else
-  std::string runtime = "msvcrt";
-#endif
-  runtime += " (MinGW-w64 " __MINGW64_VERSION_STR ")";
-  using WineVersion = const char* (*)();
-  if (const HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
-    if (const auto wine_version = reinterpret_cast<WineVersion>(
-            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "wine_get_version")))) {
-      runtime += std::string(", Wine ") + wine_version();
-    }
-  }
-  return runtime;
-#else
-  return "unknown C library";
-#endif
 }
 
 }  // namespace trivelox::platform

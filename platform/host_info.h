@@ -1,13 +1,15 @@
-// What this build runs on, for reports: compiler, target, arithmetic unit, C library.
+// What this build runs on, for reports: compiler, target and arithmetic unit (the C library is
+// the port's).
 #pragma once
 
 #include <string>
+
+#include "platform/port.h"  // c_library_description(), which each port gives
 
 namespace trivelox::platform {
 
 std::string compiler_description();      // e.g. "GCC 12.2.0"
 std::string architecture_description();  // e.g. "x86-64, SSE2 arithmetic"
 std::string fpu_description();           // the control setting in force, read back now
-std::string c_library_description();     // e.g. "glibc 2.36"
 
 }  // namespace trivelox::platform

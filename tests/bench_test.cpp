@@ -11,17 +11,19 @@
 
 #include "build_info.h"
 #include "child_process.h"
+#include "platform/exit_status.h"
 #include "platform/host_info.h"
 
 namespace {
 
+using trivelox::status_success;
 using trivelox::testing::ChildRun;
 using trivelox::testing::Outcome;
 using trivelox::testing::run_program;
 
 Outcome run_bench(std::vector<std::string> args) {
   Outcome o = run_program(TRIVELOX_BENCH_PATH, ChildRun{std::move(args)});
-  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.status, status_success) << o.err;
   return o;
 }
 

@@ -4,18 +4,17 @@
 # and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
 # binary32 arithmetic, and stores exactly the bytes of one pass's results.
 #
-#   -DPROGRAM=<path> -DOBJDUMP=<path> -DFORBIDDEN=<regex>
-#   -DMUL=<regex> -DADD=<regex> -DSUB=<regex> -DDIV=<regex> -DSINGLE=<regex>
-#   -DMULTIPLICATIONS=<n> -DADDITIONS=<n> -DSUBTRACTIONS=<n> -DDIVISIONS=<n>
-#   [-DSTORE=<bytes>=<regex>;... -DSTORED_BYTES=<n>] [-DFUNCTION=<regex>]
+#   -DPROGRAM=<path> -DOBJDUMP=<path> -DCODE=<file> [-DFUNCTION=<regex>]
 #
-# Each regex matches an instruction from its mnemonic on, as objdump prints it (with its square
-# brackets and semicolons printed as commas). MUL, ADD, SUB and DIV are the binary64 operations
-# (an instruction that does two, as a chained multiply-add with two roundings, matches both of
-# its classes); SINGLE is binary32 arithmetic. Each STORE entry matches the instructions that
-# store that many bytes to memory other than the stack (a spill of a register is no result); a
-# store that matches none is not counted, so a pattern missing makes the count too small, never
-# too large.
+# CODE sets FORBIDDEN, a regex, and CLASSES, a list of classes of instruction; for each CLASS in it
+# CODE_<CLASS>, a regex, and COUNT_<CLASS>, how many the triangle loop must hold. Each regex matches
+# an instruction from its mnemonic on, as objdump prints it. The classes MUL, ADD, SUB and DIV are
+# the binary64 operations (an instruction that does two, as a chained multiply-add with two
+# roundings, matches both of its classes), SINGLE is binary32 arithmetic; DIV must be one of them.
+# CODE may also set STORE, a list of "bytes=regex": each regex matches the instructions that store
+# that many bytes to memory other than the stack (a spill of a register is no result; objdump's
+# square brackets and semicolons are commas here), and STORED_BYTES, how many bytes the loop
+# stores. A store that matches none is not counted: a pattern missing makes the count too small.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
 # program's own function with the most binary64 divisions (of those whose symbol FUNCTION
@@ -24,6 +23,11 @@
 # the branch's target to the branch; of the innermost
 # loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
 # pass is straight-line code, so its loop holds no other.
+include(${CODE})
+list(FIND CLASSES DIV index)
+if(index LESS 0)
+  message(FATAL_ERROR "${CODE} counts no DIV")
+endif()
 execute_process(COMMAND ${OBJDUMP} -d --no-show-raw-insn "${PROGRAM}"
                 OUTPUT_VARIABLE code RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -35,18 +39,12 @@ set(header "\n[0-9a-f]+ <[^\n]+>:")
 set(instruction "\n *[0-9a-f]+:[ \t]+")
 set(own "^main$|trivelox")
 
-# Keeps the candidate that has more than the best so far.
-macro(keep_most candidate count best best_count)
-  if(${count} GREATER ${best_count})
-    set(${best} "${candidate}")
-    set(${best_count} ${count})
-  endif()
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/code_counts.cmake)
 
 # One pass over the functions' names, the forbidden instructions and the divisions: what is
 # forbidden in the program's own code, and its function with the most divisions.
 # (CMake's regular expressions hold at most nine groups: the regexes given use few.)
-string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${DIV})[^\n]*" hits "${code}")
+string(REGEX MATCHALL "${header}|${instruction}(${FORBIDDEN}|${CODE_DIV})[^\n]*" hits "${code}")
 set(forbidden "")
 set(function "")
 set(best_function "")
@@ -69,7 +67,7 @@ if(forbidden)
   message(FATAL_ERROR "${PROGRAM} has instructions that must not be there: ${forbidden}")
 endif()
 if(best_function STREQUAL "")
-  message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${DIV}')")
+  message(FATAL_ERROR "${PROGRAM} has no binary64 division ('${CODE_DIV}')")
 endif()
 string(FIND "${code}" " <${best_function}>:\n" start)
 string(SUBSTRING "${code}" ${start} -1 body)
@@ -79,8 +77,7 @@ string(SUBSTRING "${body}" 0 ${end} body)
 # That function's instructions: the addresses of each class, and the loops its backward branches
 # close (one per branch target, up to the last branch back to it).
 string(REPLACE "\n" ";" lines "${body}")
-set(classes MUL ADD SUB DIV SINGLE)
-foreach(class IN LISTS classes)
+foreach(class IN LISTS CLASSES)
   set(at_${class} "")
 endforeach()
 set(branches "")
@@ -93,8 +90,8 @@ foreach(line IN LISTS lines)
   set(text "${CMAKE_MATCH_2}")
   math(EXPR address "0x${CMAKE_MATCH_1}")
   list(APPEND addresses ${address})
-  foreach(class IN LISTS classes)
-    if(text MATCHES "^(${${class}})")
+  foreach(class IN LISTS CLASSES)
+    if(text MATCHES "^(${CODE_${class}})")
       list(APPEND at_${class} ${address})
     endif()
   endforeach()
@@ -179,17 +176,6 @@ foreach(address IN LISTS branches)
   endif()
 endforeach()
 
-# How many instructions of a class lie in [first, last].
-function(count_in class first last out)
-  set(n 0)
-  foreach(address IN LISTS at_${class})
-    if(address GREATER_EQUAL first AND address LESS_EQUAL last)
-      math(EXPR n "${n} + 1")
-    endif()
-  endforeach()
-  set(${out} ${n} PARENT_SCOPE)
-endfunction()
-
 set(loop_start "")
 set(loop_divisions 0)
 foreach(start IN LISTS loop_starts)
@@ -212,40 +198,6 @@ endif()
 set(loop_end ${loop_end_${loop_start}})
 math(EXPR first "${loop_start}" OUTPUT_FORMAT HEXADECIMAL)
 math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
-set(report "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has")
-set(wrong FALSE)
-foreach(pair MUL:MULTIPLICATIONS ADD:ADDITIONS SUB:SUBTRACTIONS DIV:DIVISIONS SINGLE:0)
-  string(REPLACE ":" ";" pair "${pair}")
-  list(GET pair 0 class)
-  list(GET pair 1 expected)
-  if(DEFINED ${expected})
-    set(expected ${${expected}})
-  endif()
-  count_in(${class} ${loop_start} ${loop_end} n)
-  string(APPEND report " ${n} ${class} (expected ${expected}),")
-  if(NOT n EQUAL expected)
-    set(wrong TRUE)
-  endif()
-endforeach()
-set(stored 0)
-set(store_count 0)
-foreach(store IN LISTS stores)
-  string(REPLACE ":" ";" store "${store}")
-  list(GET store 0 address)
-  list(GET store 1 bytes)
-  if(address GREATER_EQUAL loop_start AND address LESS_EQUAL loop_end)
-    math(EXPR stored "${stored} + ${bytes}")
-    math(EXPR store_count "${store_count} + 1")
-  endif()
-endforeach()
-if(DEFINED STORED_BYTES)
-  string(APPEND report " stores ${stored} bytes in ${store_count} instructions"
-                       " (expected ${STORED_BYTES}),")
-  if(NOT stored EQUAL STORED_BYTES)
-    set(wrong TRUE)
-  endif()
-endif()
-if(wrong)
-  message(FATAL_ERROR "${report} which is not the arithmetic and the stores of one triangle pass")
-endif()
-message(STATUS "${report} and nothing forbidden in the program's own code")
+expect_counts(${loop_start} ${loop_end}
+              "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has"
+              "and nothing forbidden in the program's own code")

@@ -1,8 +1,7 @@
 # Builds the Debian package of a build tree with CPack and checks it with lintian.
 #   -DBUILD_DIR=<build tree> -DOUT=<disposable folder> -DCPACK=<cpack> -DLINTIAN=<lintian>
-# Every error and warning lintian reports fails the check, but two: bogus-mail-host for an
-# address in the reserved .invalid domain (the maintainer placeholder, which is no address) and
-# no-manual-page for a program still waiting for its page.
+# Every error and warning lintian reports fails the check, the maintainer placeholder's included
+# (lintian 2.116 reports none for its .invalid address; its informational tags are not checked).
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND ${CPACK} --config "${BUILD_DIR}/CPackConfig.cmake" -G DEB -B "${OUT}"
@@ -13,7 +12,7 @@ if(NOT result EQUAL 0 OR NOT package_count EQUAL 1)
   message(FATAL_ERROR "cpack -G DEB: ${result}, packages '${packages}'\n${output}")
 endif()
 
-execute_process(COMMAND ${LINTIAN} --fail-on none --no-tag-display-limit ${packages}
+execute_process(COMMAND ${LINTIAN} --fail-on none --tag-display-limit 0 ${packages}
                 OUTPUT_VARIABLE report ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "lintian failed: ${result}\n${errors}")
@@ -22,9 +21,6 @@ string(REGEX MATCHALL "(^|\n)[EW]: [^\n]*" tags "${report}")
 set(refused "")
 foreach(tag IN LISTS tags)
   string(STRIP "${tag}" tag)
-  if(tag MATCHES "^E: [^ ]+: bogus-mail-host [A-Za-z-]+ [^ ]+@[^ ]+\\.invalid$")
-    continue()
-  endif()
   string(APPEND refused "\n  ${tag}")
 endforeach()
 if(NOT refused STREQUAL "")

@@ -49,6 +49,10 @@ struct Outcome {
   std::chrono::nanoseconds cpu{};      // the child's processor time, user and system
 };
 
+// Sets the variable `name` of this process's environment, which a child inherits, to `value`;
+// removes it for nullptr.
+void set_environment(const std::string& name, const char* value);
+
 // `program` is a path to a program of this build; a cross build runs it under its emulator.
 Outcome run_program(const std::string& program, const ChildRun& run);
 

@@ -1,5 +1,5 @@
 // A pipe and, on a thread of its own, a reader that takes everything written to it. The pipe's
-// own calls are the host's: pipe_reader_posix.h and pipe_reader_windows.h give them.
+// own calls are the host's: each port's test/host_pipe.h gives them.
 #pragma once
 
 #include <chrono>

@@ -9,9 +9,11 @@
 
 #include "child_process.h"
 #include "expected_stream.h"
+#include "platform/exit_status.h"
 
 namespace {
 
+using trivelox::status_success;
 using trivelox::testing::ChildRun;
 using trivelox::testing::Outcome;
 using trivelox::testing::run_program;
@@ -74,7 +76,7 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
   for (const auto& c : cases) {
     const Outcome o = run_program(TRIVELOX_PATH, ChildRun{c.args, Sink::captured, c.err});
     EXPECT_EQ(o.signal, 0) << c.name;
-    EXPECT_EQ(o.status, 0) << c.name;
+    EXPECT_EQ(o.status, status_success) << c.name;
     EXPECT_EQ(o.out, "") << c.name << ": nothing goes to standard output";
     if (whole_run_cpu == std::chrono::nanoseconds{}) {
       whole_run_cpu = o.cpu;

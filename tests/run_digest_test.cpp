@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "driver/benchmark.h"
+#include "driver/trace_record.h"
 #include "fake_host.h"
 #include "tools/known_digests.h"
-#include "tools/trace_format.h"
 #include "tools/verify.h"
 
 namespace trivelox {
@@ -21,15 +21,12 @@ using testing::FakeHost;
 constexpr std::uint64_t passes_per_frame = triangle_count;
 constexpr std::uint64_t passes_per_run = passes_per_frame * frame_count;
 
-// Hashes each frame's records as the trace writes them, and checks that the passes come in
-// order: every triangle of every frame once, frame by frame.
+// Hashes each frame's records as the trace writes them, with the verifier's own digests, and
+// checks that the passes come in order: every triangle of every frame once, frame by frame.
 struct RecordHasher {
   std::uint64_t passes = 0;
   std::string first_out_of_order;
-  std::vector<unsigned char> frame_bytes =
-      std::vector<unsigned char>(std::size_t(triangle_count) * trace::bytes_per_record);
-  verify::Sha256 frame_hash;
-  verify::Sha256 run_hash;
+  verify::TraceDigests hash;
   verify::WorkloadDigests digests;
 
   void operator()(int frame, int triangle, const TriangleWork& work) {
@@ -40,13 +37,9 @@ struct RecordHasher {
                            std::to_string(frame) + ", triangle " + std::to_string(triangle);
     }
     ++passes;
-    const trace::Record record = trace::encode_record(work);
-    std::copy(record.begin(), record.end(),
-              frame_bytes.begin() + std::ptrdiff_t(triangle) * std::ptrdiff_t(record.size()));
+    hash.add(triangle, trace::encode_record(work));
     if (triangle == triangle_count - 1) {
-      frame_hash.update(frame_bytes.data(), frame_bytes.size());
-      run_hash.update(frame_bytes.data(), frame_bytes.size());
-      digests.frames.push_back(frame_hash.finish());
+      digests.frames.push_back(hash.end_frame());
     }
   }
 };
@@ -59,7 +52,7 @@ TEST(RunBenchmark, RendersEveryTriangleOfEveryFrameOnceInOrderWithTheKnownResult
 
   EXPECT_EQ(hasher->passes, passes_per_run);
   EXPECT_EQ(hasher->first_out_of_order, "");
-  hasher->digests.whole_run = hasher->run_hash.finish();
+  hasher->digests.whole_run = hasher->hash.whole_run();
   const verify::Verdict verdict = verify::compare(hasher->digests, verify::known_frame_digests());
   EXPECT_TRUE(verdict.pass) << verdict.differing_frames << " frames differ, the first is frame "
                             << verdict.first_differing_frame;

@@ -14,9 +14,15 @@
 
 #include "build_info.h"
 #include "child_process.h"
+#include "frame_range_cases.h"
+#include "platform/exit_status.h"
 
 namespace {
 
+using trivelox::status_output_lost;
+using trivelox::status_success;
+using trivelox::status_terminal;
+using trivelox::status_usage;
 using trivelox::testing::ChildRun;
 using trivelox::testing::Outcome;
 using trivelox::testing::run_program;
@@ -39,7 +45,7 @@ constexpr long bytes_per_frame = 2000 * 96;
 // where the host has no such signal, the write fails and the tool says which output it lost.
 int broken_pipe_status() {
   const int signal = trivelox::testing::broken_pipe_signal();
-  return signal != 0 ? 128 + signal : 3;
+  return signal != 0 ? 128 + signal : trivelox::status_output_lost;
 }
 std::string broken_pipe_message(const char* what) {
   return trivelox::testing::broken_pipe_signal() != 0 ? "" : std::string("could not write ") + what;
@@ -50,23 +56,63 @@ struct Variable {
   std::string value;
 };
 
+// One run of a tool and what it must give, said by a builder: row(name, tool, arguments), then
+// where its streams go (both are captured unless said), how it ends (status_success unless said)
+// and what it must leave.
 struct Row {
-  const char* name;  // the test's name: letters, digits and underscores
+  std::string name;  // the test's name: letters, digits and underscores
   Tool tool;
   std::vector<std::string> args;
-  Sink out;
-  Sink err;
-  int status;  // exit status, or 128 + the signal that ended it
-  // In standard output for status 0, else in standard error, as text ("": none). What the tools
-  // say on standard error goes out in text mode; their output fragments are single lines, or the
-  // trace's, which is bytes on every host.
-  std::string fragment;
+  Sink out_sink = Sink::captured;
+  Sink err_sink = Sink::captured;
+  int status = trivelox::status_success;  // exit status, or 128 + the signal that ended it
+  // In standard output for status_success, else in standard error, as text ("": none). What the
+  // tools say on standard error goes out in text mode; their output fragments are single lines,
+  // or the trace's, which is bytes on every host.
+  std::string fragment = {};
   long out_bytes = -1;  // exact size of the captured standard output (-1: not checked)
   std::vector<Variable> environment = {};  // set for the run; the tool inherits them
   // A results file the run must leave whole: the JSON results of BM_set_view and nothing else
   // ("": none). It is removed before the run and after the check.
   std::string results = {};
+
+  Row out(Sink sink) && {
+    out_sink = sink;
+    return std::move(*this);
+  }
+  Row err(Sink sink) && {
+    err_sink = sink;
+    return std::move(*this);
+  }
+  // Succeeds, saying `text` on standard output.
+  Row says(std::string text) && {
+    fragment = std::move(text);
+    return std::move(*this);
+  }
+  // Ends with `exit_status`, saying `text` on standard error.
+  Row ends(int exit_status, std::string text = "") && {
+    status = exit_status;
+    fragment = std::move(text);
+    return std::move(*this);
+  }
+  Row bytes(long size) && {
+    out_bytes = size;
+    return std::move(*this);
+  }
+  Row with(std::vector<Variable> variables) && {
+    environment = std::move(variables);
+    return std::move(*this);
+  }
+  Row leaves_whole(std::string path) && {
+    results = std::move(path);
+    return std::move(*this);
+  }
 };
+
+Row row(std::string name, Tool tool, std::vector<std::string> args) {
+  Row result{.name = std::move(name), .tool = tool, .args = std::move(args)};
+  return result;
+}
 
 void PrintTo(const Row& row, std::ostream* os) {
   *os << row.name;
@@ -90,259 +136,109 @@ std::string temporary_path(const std::string& name) {
 }
 #endif
 
+// How the help texts name a status. Appended rather than concatenated: GCC 12 warns falsely
+// (-Wrestrict) on the inlined concatenation for 32-bit x86.
+std::string exit_status_line(int status) {
+  std::string line = "Exit status: ";
+  line += std::to_string(status);
+  return line;
+}
+
 std::vector<Row> rows() {
   std::vector<Row> table = {
       // Help and version, delivered or lost, the same way in each tool.
-      {"trace_help", trace, {"--help"}, Sink::captured, Sink::captured, 0, "Exit status: 0"},
-      {"trace_help_to_terminal", trace, {"--help"}, Sink::terminal, Sink::captured, 0, "--frames"},
-      {"trace_help_full",
-       trace,
-       {"--help"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the help text to standard output: No space left on device"},
-      {"trace_help_closed",
-       trace,
-       {"-h"},
-       Sink::closed,
-       Sink::captured,
-       3,
-       "could not write the help text"},
-      {"trace_version",
-       trace,
-       {"--version"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "trivelox-trace " TRIVELOX_VERSION},
-      {"trace_version_full",
-       trace,
-       {"--version"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the version"},
-      {"verify_help",
-       verify,
-       {"--help"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "3 when the report could not be written"},
-      {"verify_help_full",
-       verify,
-       {"--help"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the help text"},
-      {"verify_version",
-       verify,
-       {"--version"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "trivelox-verify " TRIVELOX_VERSION},
-      {"verify_version_closed",
-       verify,
-       {"--version"},
-       Sink::closed,
-       Sink::captured,
-       3,
-       "could not write the version"},
-      {"verify_unknown_argument",
-       verify,
-       {"--frames"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "unknown argument '--frames'"},
+      row("trace_help", trace, {"--help"}).says(exit_status_line(status_success)),
+      row("trace_help_to_terminal", trace, {"--help"}).out(Sink::terminal).says("--frames"),
+      row("trace_help_full", trace, {"--help"})
+          .out(Sink::full_device)
+          .ends(status_output_lost,
+                "could not write the help text to standard output: No space left on device"),
+      row("trace_help_closed", trace, {"-h"})
+          .out(Sink::closed)
+          .ends(status_output_lost, "could not write the help text"),
+      row("trace_version", trace, {"--version"}).says("trivelox-trace " TRIVELOX_VERSION),
+      row("trace_version_full", trace, {"--version"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "could not write the version"),
+      row("verify_help", verify, {"--help"})
+          .says(std::to_string(status_output_lost) + " when the report could not be written"),
+      row("verify_help_full", verify, {"--help"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "could not write the help text"),
+      row("verify_version", verify, {"--version"}).says("trivelox-verify " TRIVELOX_VERSION),
+      row("verify_version_closed", verify, {"--version"})
+          .out(Sink::closed)
+          .ends(status_output_lost, "could not write the version"),
+      row("verify_unknown_argument", verify, {"--frames"})
+          .ends(status_usage, "unknown argument '--frames'"),
 
       // The verifier's report, lost; the verdict still reaches standard error.
-      {"verify_report_full",
-       verify,
-       {},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the report to standard output: No space left on device\n"
-       "trivelox-verify: verdict: PASS"},
-      {"verify_report_closed",
-       verify,
-       {},
-       Sink::closed,
-       Sink::captured,
-       3,
-       "could not write the report"},
-      {"verify_report_broken_pipe",
-       verify,
-       {},
-       Sink::broken_pipe,
-       Sink::captured,
-       broken_pipe_status(),
-       broken_pipe_message("the report")},
+      row("verify_report_full", verify, {})
+          .out(Sink::full_device)
+          .ends(status_output_lost,
+                "could not write the report to standard output: No space left on device\n"
+                "trivelox-verify: verdict: PASS"),
+      row("verify_report_closed", verify, {})
+          .out(Sink::closed)
+          .ends(status_output_lost, "could not write the report"),
+      row("verify_report_broken_pipe", verify, {})
+          .out(Sink::broken_pipe)
+          .ends(broken_pipe_status(), broken_pipe_message("the report")),
 
       // The trace, lost: it stops and says so.
-      {"trace_full",
-       trace,
-       {"--frames", "0:1"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the trace to standard output: No space left on device"},
-      {"trace_text_full",
-       trace,
-       {"--text"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "could not write the trace"},
-      {"trace_closed",
-       trace,
-       {"--frames=0:1"},
-       Sink::closed,
-       Sink::captured,
-       3,
-       "could not write the trace"},
-      {"trace_broken_pipe",
-       trace,
-       {"--frames", "0:1"},
-       Sink::broken_pipe,
-       Sink::captured,
-       broken_pipe_status(),
-       broken_pipe_message("the trace")},
-      {"trace_without_standard_error",
-       trace,
-       {"--frames", "0:1"},
-       Sink::captured,
-       Sink::closed,
-       0,
-       "",
-       bytes_per_frame},
+      row("trace_full", trace, {"--frames", "0:1"})
+          .out(Sink::full_device)
+          .ends(status_output_lost,
+                "could not write the trace to standard output: No space left on device"),
+      row("trace_text_full", trace, {"--text"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "could not write the trace"),
+      row("trace_closed", trace, {"--frames=0:1"})
+          .out(Sink::closed)
+          .ends(status_output_lost, "could not write the trace"),
+      row("trace_broken_pipe", trace, {"--frames", "0:1"})
+          .out(Sink::broken_pipe)
+          .ends(broken_pipe_status(), broken_pipe_message("the trace")),
+      row("trace_without_standard_error", trace, {"--frames", "0:1"})
+          .err(Sink::closed)
+          .bytes(bytes_per_frame),
 
       // Binary to a terminal is refused before any work; text to a terminal is fine.
-      {"trace_binary_to_terminal",
-       trace,
-       {},
-       Sink::terminal,
-       Sink::captured,
-       4,
-       "not writing the binary trace to a terminal; use --text"},
-      {"trace_text_to_terminal",
-       trace,
-       {"--text", "--frames", "1999:2000"},
-       Sink::terminal,
-       Sink::captured,
-       0,
-       "1999 1999 "},
+      row("trace_binary_to_terminal", trace, {})
+          .out(Sink::terminal)
+          .ends(status_terminal, "not writing the binary trace to a terminal; use --text"),
+      row("trace_text_to_terminal", trace, {"--text", "--frames", "1999:2000"})
+          .out(Sink::terminal)
+          .says("1999 1999 "),
 
       // The frame range: A to B-1, 0 <= A <= B <= 2000, as "--frames A:B" or "--frames=A:B".
-      {"frames_empty_range", trace, {"--frames", "3:3"}, Sink::captured, Sink::captured, 0, "", 0},
-      {"frames_last",
-       trace,
-       {"--frames", "1999:2000"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "",
-       bytes_per_frame},
-      {"frames_joined",
-       trace,
-       {"--frames=0:1"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "",
-       bytes_per_frame},
-      {"frames_two",
-       trace,
-       {"--text", "--frames", "7:9"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "\n8 1999 "},
+      row("frames_empty_range", trace, {"--frames", "3:3"}).bytes(0),
+      row("frames_last", trace, {"--frames", "1999:2000"}).bytes(bytes_per_frame),
+      row("frames_joined", trace, {"--frames=0:1"}).bytes(bytes_per_frame),
+      row("frames_two", trace, {"--text", "--frames", "7:9"}).says("\n8 1999 "),
+
       // Accepted whole, so it reaches the terminal check rather than stopping as a usage error.
-      {"frames_whole_run",
-       trace,
-       {"--frames", "0:2000"},
-       Sink::terminal,
-       Sink::captured,
-       4,
-       "terminal"},
-      {"frames_past_the_end",
-       trace,
-       {"--frames", "0:2001"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range '0:2001'",
-       0},
-      {"frames_negative",
-       trace,
-       {"--frames", "-1:5"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range '-1:5'",
-       0},
-      {"frames_reversed",
-       trace,
-       {"--frames", "5:4"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range '5:4'",
-       0},
-      {"frames_not_numbers",
-       trace,
-       {"--frames", "a:b"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range 'a:b'",
-       0},
-      {"frames_no_end",
-       trace,
-       {"--frames", "3:"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range '3:'",
-       0},
-      {"frames_no_start",
-       trace,
-       {"--frames", ":3"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range ':3'",
-       0},
-      {"frames_joined_empty",
-       trace,
-       {"--frames="},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "invalid frame range ''",
-       0},
-      {"frames_missing",
-       trace,
-       {"--frames"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "missing frame range after '--frames'",
-       0},
-      {"frames_misspelt",
-       trace,
-       {"--frame", "0:1"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "unknown argument '--frame'",
-       0},
+      row("frames_whole_run", trace, {"--frames", "0:2000"})
+          .out(Sink::terminal)
+          .ends(status_terminal, "terminal"),
+      row("frames_joined_empty", trace, {"--frames="})
+          .ends(status_usage, "invalid frame range ''")
+          .bytes(0),
+      row("frames_missing", trace, {"--frames"})
+          .ends(status_usage, "missing frame range after '--frames'")
+          .bytes(0),
+      row("frames_misspelt", trace, {"--frame", "0:1"})
+          .ends(status_usage, "unknown argument '--frame'")
+          .bytes(0),
   };
+  // Every range the parser refuses, given as "--frames A:B": a usage error, and no trace.
+  for (const trivelox::testing::FrameRangeCase& c : trivelox::testing::frame_range_cases) {
+    if (!c.range) {
+      table.push_back(row(std::string("frames_") + c.name, trace, {"--frames", c.text})
+                          .ends(status_usage, std::string("invalid frame range '") + c.text + "'")
+                          .bytes(0));
+    }
+  }
 #if defined(TRIVELOX_BENCH_PATH)
   const std::string folder = ::testing::TempDir();
   const std::string results = temporary_path("results.json");
@@ -355,164 +251,108 @@ std::vector<Row> rows() {
   const std::string unknown_value = "is not one the library takes";
   const Row bench_rows[] = {
       // The bench's results, help, version and list, delivered or lost.
-      {"bench_run", bench, quick_run(), Sink::captured, Sink::captured, 0, "BM_set_view "},
-      {"bench_without_standard_error", bench, quick_run(), Sink::captured, Sink::closed, 0,
-       "BM_set_view "},
-      {"bench_list", bench, quick_run({"--benchmark_list_tests"}), Sink::captured, Sink::captured,
-       0, "BM_set_view\n"},
-      {"bench_help", bench, {"--help"}, Sink::captured, Sink::captured, 0, "Exit status:"},
-      {"bench_version",
-       bench,
-       {"--version"},
-       Sink::captured,
-       Sink::captured,
-       0,
-       "trivelox-bench " TRIVELOX_VERSION},
-      {"bench_results_full", bench, quick_run(), Sink::full_device, Sink::captured, 3,
-       "the results " + lost_console},
-      {"bench_results_closed", bench, quick_run(), Sink::closed, Sink::captured, 3,
-       "the results " + lost_console},
-      {"bench_list_full", bench, quick_run({"--benchmark_list_tests"}), Sink::full_device,
-       Sink::captured, 3, lost_console},
-      {"bench_help_full",
-       bench,
-       {"--help"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "the help " + lost_console},
-      {"bench_help_closed",
-       bench,
-       {"--help"},
-       Sink::closed,
-       Sink::captured,
-       3,
-       "the help " + lost_console},
-      {"bench_version_full",
-       bench,
-       {"--version"},
-       Sink::full_device,
-       Sink::captured,
-       3,
-       "the version " + lost_console},
+      row("bench_run", bench, quick_run()).says("BM_set_view "),
+      row("bench_without_standard_error", bench, quick_run())
+          .err(Sink::closed)
+          .says("BM_set_view "),
+      row("bench_list", bench, quick_run({"--benchmark_list_tests"})).says("BM_set_view\n"),
+      row("bench_help", bench, {"--help"}).says("Exit status:"),
+      row("bench_version", bench, {"--version"}).says("trivelox-bench " TRIVELOX_VERSION),
+      row("bench_results_full", bench, quick_run())
+          .out(Sink::full_device)
+          .ends(status_output_lost, "the results " + lost_console),
+      row("bench_results_closed", bench, quick_run())
+          .out(Sink::closed)
+          .ends(status_output_lost, "the results " + lost_console),
+      row("bench_list_full", bench, quick_run({"--benchmark_list_tests"}))
+          .out(Sink::full_device)
+          .ends(status_output_lost, lost_console),
+      row("bench_help_full", bench, {"--help"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "the help " + lost_console),
+      row("bench_help_closed", bench, {"--help"})
+          .out(Sink::closed)
+          .ends(status_output_lost, "the help " + lost_console),
+      row("bench_version_full", bench, {"--version"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "the version " + lost_console),
 
       // The results file, written or not, whether it can be opened or not.
-      {"bench_results_file",
-       bench,
-       quick_run({"--benchmark_out=" + results}),
-       Sink::captured,
-       Sink::captured,
-       0,
-       "BM_set_view ",
-       -1,
-       {},
-       results},
-      {"bench_results_file_full", bench, quick_run({"--benchmark_out=/dev/full"}), Sink::captured,
-       Sink::captured, 3, "the results could not be written to '/dev/full'"},
-      {"bench_results_file_a_folder", bench, quick_run({"--benchmark_out=" + folder}),
-       Sink::captured, Sink::captured, 3, unwritable},
-      {"bench_results_file_in_no_folder", bench,
-       quick_run({"--benchmark_out=" + folder + "no-such-folder/results.json"}), Sink::captured,
-       Sink::captured, 3, unwritable},
+      row("bench_results_file", bench, quick_run({"--benchmark_out=" + results}))
+          .says("BM_set_view ")
+          .leaves_whole(results),
+      row("bench_results_file_full", bench, quick_run({"--benchmark_out=/dev/full"}))
+          .ends(status_output_lost, "the results could not be written to '/dev/full'"),
+      row("bench_results_file_a_folder", bench, quick_run({"--benchmark_out=" + folder}))
+          .ends(status_output_lost, unwritable),
+      row("bench_results_file_in_no_folder", bench,
+          quick_run({"--benchmark_out=" + folder + "no-such-folder/results.json"}))
+          .ends(status_output_lost, unwritable),
+
       // The last --benchmark_out is the one the library writes.
-      {"bench_results_file_last_written",
-       bench,
-       quick_run({"--benchmark_out=/dev/full", "--benchmark_out=" + last_results}),
-       Sink::captured,
-       Sink::captured,
-       0,
-       "BM_set_view ",
-       -1,
-       {},
-       last_results},
-      {"bench_results_file_last_full", bench,
-       quick_run({"--benchmark_out=" + first_results, "--benchmark_out=/dev/full"}), Sink::captured,
-       Sink::captured, 3, "'/dev/full'"},
+      row("bench_results_file_last_written", bench,
+          quick_run({"--benchmark_out=/dev/full", "--benchmark_out=" + last_results}))
+          .says("BM_set_view ")
+          .leaves_whole(last_results),
+      row("bench_results_file_last_full", bench,
+          quick_run({"--benchmark_out=" + first_results, "--benchmark_out=/dev/full"}))
+          .ends(status_output_lost, "'/dev/full'"),
+
       // With standard output closed, the results file must not take its descriptor: the
       // console's lines would land in the file.
-      {"bench_closed_console_leaves_the_results_file_whole",
-       bench,
-       quick_run({"--benchmark_out=" + behind_closed_console}),
-       Sink::closed,
-       Sink::captured,
-       3,
-       "the results could not be written to standard output",
-       -1,
-       {},
-       behind_closed_console},
+      row("bench_closed_console_leaves_the_results_file_whole", bench,
+          quick_run({"--benchmark_out=" + behind_closed_console}))
+          .out(Sink::closed)
+          .ends(status_output_lost, "the results could not be written to standard output")
+          .leaves_whole(behind_closed_console),
 
       // What the bench refuses before the library sees it.
-      {"bench_repetitions_two", bench, quick_run({"--benchmark_repetitions=2"}), Sink::captured,
-       Sink::captured, 0, "BM_set_view_mean "},
-      {"bench_repetitions_zero", bench, quick_run({"--benchmark_repetitions=0"}), Sink::captured,
-       Sink::captured, 2, repetitions},
-      {"bench_repetitions_negative", bench, quick_run({"--benchmark_repetitions=-1"}),
-       Sink::captured, Sink::captured, 2, repetitions},
-      {"bench_repetitions_not_a_number", bench, quick_run({"--benchmark_repetitions=x"}),
-       Sink::captured, Sink::captured, 2, repetitions},
-      {"bench_repetitions_trailing_letter", bench, quick_run({"--benchmark_repetitions=3x"}),
-       Sink::captured, Sink::captured, 2, repetitions},
-      {"bench_repetitions_empty", bench, quick_run({"--benchmark_repetitions="}), Sink::captured,
-       Sink::captured, 2, repetitions},
-      {"bench_repetitions_past_32_bits", bench, quick_run({"--benchmark_repetitions=4294967297"}),
-       Sink::captured, Sink::captured, 2, repetitions},
+      row("bench_repetitions_two", bench, quick_run({"--benchmark_repetitions=2"}))
+          .says("BM_set_view_mean "),
+      row("bench_repetitions_zero", bench, quick_run({"--benchmark_repetitions=0"}))
+          .ends(status_usage, repetitions),
+      row("bench_repetitions_negative", bench, quick_run({"--benchmark_repetitions=-1"}))
+          .ends(status_usage, repetitions),
+      row("bench_repetitions_not_a_number", bench, quick_run({"--benchmark_repetitions=x"}))
+          .ends(status_usage, repetitions),
+      row("bench_repetitions_trailing_letter", bench, quick_run({"--benchmark_repetitions=3x"}))
+          .ends(status_usage, repetitions),
+      row("bench_repetitions_empty", bench, quick_run({"--benchmark_repetitions="}))
+          .ends(status_usage, repetitions),
+      row("bench_repetitions_past_32_bits", bench,
+          quick_run({"--benchmark_repetitions=4294967297"}))
+          .ends(status_usage, repetitions),
+
       // Each one given is checked, not only the last.
-      {"bench_repetitions_each_checked", bench,
-       quick_run({"--benchmark_repetitions=-1", "--benchmark_repetitions=2"}), Sink::captured,
-       Sink::captured, 2, repetitions},
-      {"bench_filter_matches_nothing",
-       bench,
-       {"--benchmark_filter=no_such_benchmark"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "no benchmark matches the filter 'no_such_benchmark'"},
-      {"bench_filter_invalid",
-       bench,
-       {"--benchmark_filter=(", "--benchmark_list_tests"},
-       Sink::captured,
-       Sink::captured,
-       2,
-       "no benchmark matches"},
-      {"bench_format_unknown", bench, quick_run({"--benchmark_format=xml"}), Sink::captured,
-       Sink::captured, 2, unknown_value},
-      {"bench_out_format_unknown", bench,
-       quick_run({"--benchmark_out_format=xml", "--benchmark_out=/dev/null"}), Sink::captured,
-       Sink::captured, 2, unknown_value},
-      {"bench_time_unit_unknown", bench, quick_run({"--benchmark_time_unit=days"}), Sink::captured,
-       Sink::captured, 2, unknown_value},
-      {"bench_unknown_argument", bench, quick_run({"--no-such-flag"}), Sink::captured,
-       Sink::captured, 2, "--no-such-flag"},
+      row("bench_repetitions_each_checked", bench,
+          quick_run({"--benchmark_repetitions=-1", "--benchmark_repetitions=2"}))
+          .ends(status_usage, repetitions),
+      row("bench_filter_matches_nothing", bench, {"--benchmark_filter=no_such_benchmark"})
+          .ends(status_usage, "no benchmark matches the filter 'no_such_benchmark'"),
+      row("bench_filter_invalid", bench, {"--benchmark_filter=(", "--benchmark_list_tests"})
+          .ends(status_usage, "no benchmark matches"),
+      row("bench_format_unknown", bench, quick_run({"--benchmark_format=xml"}))
+          .ends(status_usage, unknown_value),
+      row("bench_out_format_unknown", bench,
+          quick_run({"--benchmark_out_format=xml", "--benchmark_out=/dev/null"}))
+          .ends(status_usage, unknown_value),
+      row("bench_time_unit_unknown", bench, quick_run({"--benchmark_time_unit=days"}))
+          .ends(status_usage, unknown_value),
+      row("bench_unknown_argument", bench, quick_run({"--no-such-flag"}))
+          .ends(status_usage, "--no-such-flag"),
 
       // The library also takes its flags from BENCHMARK_... environment variables, checked as
       // the command line is; the command line wins.
-      {"bench_repetitions_from_environment",
-       bench,
-       quick_run(),
-       Sink::captured,
-       Sink::captured,
-       2,
-       "BENCHMARK_REPETITIONS=-1 in the environment",
-       -1,
-       {{"BENCHMARK_REPETITIONS", "-1"}}},
-      {"bench_repetitions_command_line_over_environment",
-       bench,
-       quick_run({"--benchmark_repetitions=1"}),
-       Sink::captured,
-       Sink::captured,
-       0,
-       "BM_set_view ",
-       -1,
-       {{"BENCHMARK_REPETITIONS", "-1"}}},
-      {"bench_results_file_from_environment",
-       bench,
-       quick_run(),
-       Sink::captured,
-       Sink::captured,
-       3,
-       "'/dev/full'",
-       -1,
-       {{"BENCHMARK_OUT", "/dev/full"}}},
+      row("bench_repetitions_from_environment", bench, quick_run())
+          .ends(status_usage, "BENCHMARK_REPETITIONS=-1 in the environment")
+          .with({{"BENCHMARK_REPETITIONS", "-1"}}),
+      row("bench_repetitions_command_line_over_environment", bench,
+          quick_run({"--benchmark_repetitions=1"}))
+          .says("BM_set_view ")
+          .with({{"BENCHMARK_REPETITIONS", "-1"}}),
+      row("bench_results_file_from_environment", bench, quick_run())
+          .ends(status_output_lost, "'/dev/full'")
+          .with({{"BENCHMARK_OUT", "/dev/full"}}),
   };
   table.insert(table.end(), std::begin(bench_rows), std::end(bench_rows));
 #endif
@@ -544,15 +384,7 @@ class ScopedEnvironment {
   };
 
   static void set(const std::string& name, const char* value) {
-#if defined(_WIN32)
-    _putenv_s(name.c_str(), value ? value : "");  // "" removes it
-#else
-    if (value) {
-      setenv(name.c_str(), value, 1);
-    } else {
-      unsetenv(name.c_str());
-    }
-#endif
+    trivelox::testing::set_environment(name, value);
   }
 
   std::vector<Saved> saved_;
@@ -576,7 +408,7 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   if (*row.tool.path == '\0') {
     GTEST_SKIP() << row.tool.name << " is not built for this target (no SHA-256 library)";
   }
-  for (const Sink sink : {row.out, row.err}) {
+  for (const Sink sink : {row.out_sink, row.err_sink}) {
     if (const std::string why = trivelox::testing::host_lacks(sink); !why.empty()) {
       GTEST_SKIP() << why;
     }
@@ -586,13 +418,13 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   }
   const Outcome o = [&] {
     const ScopedEnvironment environment(row.environment);
-    return run_program(row.tool.path, ChildRun{row.args, row.out, row.err});
+    return run_program(row.tool.path, ChildRun{row.args, row.out_sink, row.err_sink});
   }();
   const int status = o.signal != 0 ? 128 + o.signal : o.status;
   EXPECT_EQ(status, row.status) << "standard error:\n" << o.err;
-  const std::string& said = row.status == 0 ? o.out : o.err;
+  const std::string& said = row.status == status_success ? o.out : o.err;
   const std::string fragment =
-      row.status == 0 ? row.fragment : trivelox::testing::text_stream(row.fragment);
+      row.status == status_success ? row.fragment : trivelox::testing::text_stream(row.fragment);
   if (!fragment.empty()) {
     EXPECT_NE(said.find(fragment), std::string::npos) << "expected '" << fragment << "' in:\n"
                                                       << said.substr(0, 2000);
@@ -600,7 +432,7 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
   if (row.out_bytes >= 0) {
     EXPECT_EQ(long(o.out.size()), row.out_bytes);
   }
-  if (row.status == 0 && row.err != Sink::closed) {
+  if (row.status == status_success && row.err_sink != Sink::closed) {
     if (row.tool.quiet) {
       EXPECT_EQ(o.err, "") << "a successful run says nothing on standard error";
     } else {
@@ -616,8 +448,6 @@ TEST_P(ToolStatus, SaysWhetherTheOutputArrived) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ToolStatus, ::testing::ValuesIn(rows()),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "build_info.h"
 #include "child_process.h"
 #include "kernel/numeric_rules.h"
+#include "platform/exit_status.h"
+#include "platform/processor.h"
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
 
@@ -47,7 +49,7 @@ struct Fault {
   const char* trace_command;  // the command that the report offers for the frame's values
 };
 
-TEST(Verify, AChangedValueFailsWithStatusOneAndNamesItsFrame) {
+TEST(Verify, AChangedValueFailsAsAMismatchAndNamesItsFrame) {
   const Fault faults[] = {{0, 0, 0, "trivelox-trace --frames 0:1 --text"},
                           {1234, 5, 95, "trivelox-trace --frames 1234:1235 --text"},
                           {1999, 1999, 40, "trivelox-trace --frames 1999:2000 --text"}};
@@ -65,7 +67,7 @@ TEST(Verify, AChangedValueFailsWithStatusOneAndNamesItsFrame) {
     EXPECT_NE(verdict.whole_run, known_whole_run);
 
     const Delivered d = report(verdict, 0.164);
-    EXPECT_EQ(d.status, 1) << d.text;
+    EXPECT_EQ(d.status, status_mismatch) << d.text;
     EXPECT_TRUE(contains(d.text, "FAIL: 1 of 2000 frames differ")) << d.text;
     EXPECT_TRUE(contains(d.text, "first frame that differs: " + std::to_string(fault.frame)))
         << d.text;
@@ -107,7 +109,7 @@ TEST(Verify, IncompleteOrInconsistentDigestsFail) {
     EXPECT_EQ(verdict.differing_frames, c.differing_frames) << c.what;
     EXPECT_EQ(verdict.first_differing_frame, c.first_differing_frame) << c.what;
     const Delivered d = report(verdict, 0.164);
-    EXPECT_EQ(d.status, 1) << c.what;
+    EXPECT_EQ(d.status, status_mismatch) << c.what;
     EXPECT_EQ(contains(d.text, "first frame that differs: 0\n"), c.differing_frames > 0) << d.text;
     EXPECT_FALSE(contains(d.text, "--frames -1")) << d.text;
   }
@@ -167,7 +169,7 @@ TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
 
 TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
   const Delivered d = report({true, 0, -1, std::string(known_whole_run)}, 0.164);
-  EXPECT_EQ(d.status, 0) << d.text;
+  EXPECT_EQ(d.status, status_success) << d.text;
   EXPECT_EQ(d.text.find("trivelox-verify: PASS: all 2000 frames match"), 0u) << d.text;
   EXPECT_TRUE(
       contains(d.text, "whole run SHA-256: " + std::string(known_whole_run) + " (known good)\n"))
@@ -191,10 +193,10 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
 
 // The real program on this build: every frame matches, the status says so, and the report says
 // what it computed on.
-TEST(Verify, ThisBuildPassesWithStatusZero) {
+TEST(Verify, ThisBuildPassesWithStatusSuccess) {
   const testing::Outcome o = testing::run_program(
       TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::captured});
-  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.status, status_success) << o.out << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out.find(testing::text_stream(
                 "trivelox-verify: PASS: all 2000 frames match the known-good digests\n"
@@ -203,10 +205,12 @@ TEST(Verify, ThisBuildPassesWithStatusZero) {
             0u)
       << o.out;
   EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;
-  // The start-up's setting is the one in force when the workload runs.
-#if TRIVELOX_X87_MATH
-  EXPECT_TRUE(contains(o.out, "x87, control word 0x127F in force (start-up")) << o.out;
-#endif
+  // The start-up's setting is the one in force when the workload runs, in the unit that computes.
+  char in_force[128];
+  std::snprintf(in_force, sizeof in_force, "\nFPU:          %s, %s 0x%04X in force (start-up",
+                platform::Processor::unit, platform::Processor::register_name,
+                unsigned(platform::Processor::run_setting));
+  EXPECT_TRUE(contains(o.out, testing::text_stream(in_force))) << o.out;
   EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;
 }
 

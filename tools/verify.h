@@ -10,11 +10,15 @@
 #include <vector>
 
 #include "driver/frame.h"
+#include "driver/frame_loop.h"
+#include "driver/trace_record.h"
+#include "platform/port.h"
 #include "tools/known_digests.h"
-#include "tools/sha256.h"
-#include "tools/trace_format.h"
 
 namespace trivelox::verify {
+
+using platform::Digest;
+using platform::Sha256;
 
 inline std::string to_hex(const Digest& digest) {
   std::string hex;
@@ -31,29 +35,53 @@ struct WorkloadDigests {
   Digest whole_run{};          // of all frames' traces, concatenated
 };
 
+// The digests of the trace, as trivelox-trace writes it: each frame's, and the whole run's. Give
+// it every record of a frame (in any order, each triangle once), then end the frame.
+class TraceDigests {
+ public:
+  void add(int triangle, const trace::Record& record) {
+    std::copy(record.begin(), record.end(),
+              frame_bytes_.begin() + std::ptrdiff_t(triangle) * std::ptrdiff_t(record.size()));
+  }
+
+  // The digest of the frame's records, in triangle order; they count towards the whole run too.
+  Digest end_frame() {
+    frame_hash_.update(frame_bytes_.data(), frame_bytes_.size());
+    run_hash_.update(frame_bytes_.data(), frame_bytes_.size());
+    return frame_hash_.finish();
+  }
+
+  // The digest of every frame ended so far, in order.
+  Digest whole_run() { return run_hash_.finish(); }
+
+ private:
+  std::vector<unsigned char> frame_bytes_ =
+      std::vector<unsigned char>(std::size_t(triangle_count) * trace::bytes_per_record);
+  Sha256 frame_hash_;
+  Sha256 run_hash_;
+};
+
 // Runs every frame of the workload through the benchmark's own frame loop and hashes each frame's
 // trace as trivelox-trace writes it. `inspect(frame, triangle, record)` sees each encoded record
 // before it is hashed; the tool passes one that does nothing.
 template <class Inspect>
 WorkloadDigests hash_workload(Workload& load, Inspect&& inspect) {
   prepare_workload(load);
-  std::vector<unsigned char> frame_bytes(std::size_t(triangle_count) * trace::bytes_per_record);
-  Sha256 frame_hash;
-  Sha256 run_hash;
+  TraceDigests hash;
   WorkloadDigests digests;
   digests.frames.reserve(frame_count);
-  for (int frame = 0; frame < frame_count; ++frame) {
-    render_frame(load, frame, [&](int f, int t, const TriangleWork& work) {
-      trace::Record record = trace::encode_record(work);
-      inspect(f, t, record);
-      std::copy(record.begin(), record.end(),
-                frame_bytes.begin() + std::ptrdiff_t(t) * std::ptrdiff_t(record.size()));
-    });
-    frame_hash.update(frame_bytes.data(), frame_bytes.size());
-    run_hash.update(frame_bytes.data(), frame_bytes.size());
-    digests.frames.push_back(frame_hash.finish());
-  }
-  digests.whole_run = run_hash.finish();
+  run_frames(
+      load, 0, frame_count,
+      [&](int f, int t, const TriangleWork& work) {
+        trace::Record record = trace::encode_record(work);
+        inspect(f, t, record);
+        hash.add(t, record);
+      },
+      [&](int) {
+        digests.frames.push_back(hash.end_frame());
+        return true;
+      });
+  digests.whole_run = hash.whole_run();
   return digests;
 }
 

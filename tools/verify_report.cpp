@@ -5,8 +5,11 @@
 
 #include "build_info.h"
 #include "driver/benchmark.h"
+#include "driver/frame_loop.h"
 #include "kernel/barrier.h"
+#include "platform/exit_status.h"
 #include "platform/host_info.h"
+#include "platform/version.h"
 #include "tools/tool_output.h"
 
 namespace trivelox::verify {
@@ -32,9 +35,7 @@ Fineness fineness(double seconds) {
 double time_frame_loop(Workload& load) {
   prepare_workload(load);
   const auto start = std::chrono::steady_clock::now();
-  for (int frame = 0; frame < frame_count; ++frame) {
-    render_frame(load, frame, NoObserver{});
-  }
+  run_frames(load, 0, frame_count);
   clobber_memory();
   const auto stop = std::chrono::steady_clock::now();
   return std::chrono::duration<double>(stop - start).count();
@@ -61,7 +62,7 @@ int deliver_report(std::FILE* out, const Verdict& v, double timed_seconds) {
     std::fprintf(out, "whole run SHA-256: %s, known good: %.*s\n", v.whole_run.c_str(),
                  int(known_whole_run.size()), known_whole_run.data());
   }
-  std::fprintf(out, "version:      %s\n", tools::version_line(program).c_str());
+  std::fprintf(out, "version:      %s\n", version_line(program).c_str());
   std::fprintf(out, "compiler:     %s\n", platform::compiler_description().c_str());
   std::fprintf(out, "build:        %s, %s\n", TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
   std::fprintf(out, "architecture: %s\n", platform::architecture_description().c_str());
@@ -77,10 +78,10 @@ int deliver_report(std::FILE* out, const Verdict& v, double timed_seconds) {
                unsigned(f.figure), unsigned(f.whole_ticks), unsigned(f.next_figure),
                unsigned(f.whole_ticks + 1));
 
-  const int status = v.pass ? tools::status_success : tools::status_mismatch;
+  const int status = v.pass ? status_success : status_mismatch;
   if (!tools::delivered(out, program, "the report")) {
     std::fprintf(stderr, "%s: verdict: %s\n", program, v.pass ? "PASS" : "FAIL");
-    return tools::status_output_lost;
+    return status_output_lost;
   }
   return status;
 }

@@ -1,29 +1,12 @@
 #include "platform/posix/system_host.h"
 
 #include <poll.h>
-#include <signal.h>
-
-#include <cstdio>
-
-#include "platform/fpu.h"
 
 namespace trivelox::platform {
 
-timespec PosixSystem::wall_clock() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
-timespec PosixSystem::monotonic_clock() noexcept {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now;
-}
-
 // The time zone is read from the environment now (localtime_r alone need not do it). A second
 // the C library cannot convert leaves every field zero: the anchor is then midnight.
-tm PosixSystem::local_time(time_t seconds) noexcept {
+tm SystemCalls::local_time(time_t seconds) noexcept {
   tzset();
   tm local{};
   if (localtime_r(&seconds, &local) == nullptr) {
@@ -32,23 +15,13 @@ tm PosixSystem::local_time(time_t seconds) noexcept {
   return local;
 }
 
-ssize_t PosixSystem::write(int fd, const void* bytes, std::size_t size) noexcept {
-  return ::write(fd, bytes, size);
-}
-
-bool PosixSystem::wait_writable(int fd) noexcept {
+bool SystemCalls::wait_writable(int fd) noexcept {
   pollfd target{fd, POLLOUT, 0};
   int ready = 0;
   do {
     ready = ::poll(&target, 1, -1);
   } while (ready < 0 && errno == EINTR);
   return ready > 0;
-}
-
-void start_up() noexcept {
-  reset_fpu();
-  std::setvbuf(stderr, nullptr, _IONBF, 0);
-  signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace trivelox::platform

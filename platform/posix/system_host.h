@@ -1,4 +1,4 @@
-// The POSIX host: the clock and the console as the driver uses them, and the start-up.
+// The POSIX host: the clock and the console as the driver uses them.
 #pragma once
 
 #include <errno.h>
@@ -16,28 +16,36 @@ namespace trivelox::platform {
 
 // The operating system's services as the host uses them. The host takes them as a type, so a
 // test can put scripted clocks or a faulty write in their place and still run the host's own
-// code; the program's calls stay direct.
-struct PosixSystem {
+// code; the program's calls stay direct. The WASI port runs this host too: it defines the two
+// calls that differ there (platform/wasi/system_host.cpp).
+struct SystemCalls {
   // The wall clock (CLOCK_REALTIME): steppable, read once, for the local time of day.
-  timespec wall_clock() noexcept;
+  timespec wall_clock() noexcept { return read_clock(CLOCK_REALTIME); }
   // The steady clock (CLOCK_MONOTONIC): never stepped, the measure of all time after that.
-  timespec monotonic_clock() noexcept;
+  timespec monotonic_clock() noexcept { return read_clock(CLOCK_MONOTONIC); }
   // Local civil time of a wall-clock second, in the process's time zone (localtime_r).
   tm local_time(time_t seconds) noexcept;
-  ssize_t write(int fd, const void* bytes, std::size_t size) noexcept;
+  ssize_t write(int fd, const void* bytes, std::size_t size) noexcept {
+    return ::write(fd, bytes, size);
+  }
   // Blocks until `fd` can take bytes (poll for POLLOUT); false when it cannot tell.
   bool wait_writable(int fd) noexcept;
+
+  static timespec read_clock(clockid_t clock) noexcept {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return now;
+  }
 };
 
 inline constexpr std::uint64_t nanoseconds_per_tick = 1'000'000'000 / ticks_per_second;
 
-template <class System>
+template <class Calls>
 class BasicSystemHost {
  public:
   // Writes to `console_fd`: standard error in the program.
-  constexpr explicit BasicSystemHost(System system = System(),
-                                     int console_fd = STDERR_FILENO) noexcept
-      : system_(system), console_fd_(console_fd) {}
+  constexpr explicit BasicSystemHost(Calls calls = Calls(), int console_fd = STDERR_FILENO) noexcept
+      : calls_(calls), console_fd_(console_fd) {}
 
   // The local time of day, to the hundredth of a second. The first reading, the clock's zero
   // point, reads the wall clock and the local time zone once: that is the anchor. Every reading
@@ -45,7 +53,7 @@ class BasicSystemHost {
   // the wall clock or a daylight-saving change during the run changes nothing, and local
   // midnight passes exactly once a day. The hundredths are whole ones: never rounded up.
   TimeOfDay time_of_day() noexcept {
-    const std::uint64_t now = nanoseconds(system_.monotonic_clock());
+    const std::uint64_t now = nanoseconds(calls_.monotonic_clock());
     if (!anchored_) [[unlikely]] {
       anchor(now);
     }
@@ -62,13 +70,13 @@ class BasicSystemHost {
   void write_console(const char* bytes, std::size_t size) noexcept {
     const int saved_errno = errno;
     while (size > 0) {
-      const ssize_t written = system_.write(console_fd_, bytes, size);
+      const ssize_t written = calls_.write(console_fd_, bytes, size);
       if (written > 0) {
         bytes += written;
         size -= std::size_t(written);
       } else if (written < 0 && errno == EINTR) {
         continue;
-      } else if (written < 0 && would_block(errno) && system_.wait_writable(console_fd_)) {
+      } else if (written < 0 && would_block(errno) && calls_.wait_writable(console_fd_)) {
         continue;
       } else {
         break;
@@ -87,8 +95,8 @@ class BasicSystemHost {
   }
 
   void anchor(std::uint64_t monotonic_now) noexcept {
-    const timespec wall = system_.wall_clock();
-    const tm local = system_.local_time(wall.tv_sec);
+    const timespec wall = calls_.wall_clock();
+    const tm local = calls_.local_time(wall.tv_sec);
     const std::uint64_t seconds =
         (std::uint64_t(local.tm_hour) * 60 + std::uint64_t(local.tm_min)) * 60 +
         std::uint64_t(local.tm_sec);
@@ -97,19 +105,15 @@ class BasicSystemHost {
     anchored_ = true;
   }
 
-  [[no_unique_address]] System system_;
+  [[no_unique_address]] Calls calls_;
   int console_fd_;
   bool anchored_ = false;
   std::uint64_t anchor_of_day_ = 0;     // nanoseconds since local midnight at the anchor
   std::uint64_t anchor_monotonic_ = 0;  // the steady clock at the anchor, in nanoseconds
 };
 
-using SystemHost = BasicSystemHost<PosixSystem>;
+using SystemHost = BasicSystemHost<SystemCalls>;
 
 static_assert(Host<SystemHost>);
-
-// Start-up: the floating-point unit, then standard error unbuffered, then broken pipes made
-// harmless (a print to a pipe whose reader is gone fails instead of killing the process).
-void start_up() noexcept;
 
 }  // namespace trivelox::platform

@@ -1,7 +1,5 @@
 #include "platform/windows/system_host.h"
 
-#include "platform/fpu.h"
-
 namespace trivelox::platform {
 namespace {
 
@@ -17,10 +15,6 @@ TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
   const std::uint32_t since_midnight =
       (hundredths_since_midnight(anchor) + elapsed_today) % ticks_per_day;
   return time_of_day_from_hundredths(since_midnight);
-}
-
-void start_up() noexcept {
-  reset_fpu();
 }
 
 }  // namespace trivelox::platform

@@ -20,7 +20,7 @@ TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
 
 // The system services the host goes through. The tests put their own in their place, to drive
 // the host's code with clocks and devices of their choosing.
-struct Win32Services {
+struct SystemCalls {
   static TimeOfDay local_time() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -43,23 +43,23 @@ struct Win32Services {
   static void wait_for_room() noexcept { Sleep(1); }
 };
 
-template <class Services>
+template <class Calls>
 class BasicSystemHost {
  public:
   // Reads the local time of day and the performance counter, once and together: the anchor of
   // every later reading. Construct the host at the zero point. `console` is the standard error
   // handle (or whatever the caller has instead: an invalid handle only loses the output).
-  explicit BasicSystemHost(HANDLE console, Services services = {}) noexcept
-      : services_(services),
+  explicit BasicSystemHost(HANDLE console, Calls calls = {}) noexcept
+      : calls_(calls),
         console_(console),
-        anchor_(services_.local_time()),
-        anchor_count_(services_.counter()),
-        per_second_(std::uint64_t(std::max<std::int64_t>(services_.counter_frequency(), 1))) {}
+        anchor_(calls_.local_time()),
+        anchor_count_(calls_.counter()),
+        per_second_(std::uint64_t(std::max<std::int64_t>(calls_.counter_frequency(), 1))) {}
 
   // The anchor's local time plus the time the counter has counted since, modulo one day: a
   // change of the wall clock, its time zone or daylight saving during the run changes nothing.
   TimeOfDay time_of_day() noexcept {
-    const std::int64_t now = services_.counter();
+    const std::int64_t now = calls_.counter();
     const std::uint64_t elapsed = now > anchor_count_ ? std::uint64_t(now - anchor_count_) : 0;
     return time_of_day_after(anchor_, elapsed, per_second_);
   }
@@ -71,11 +71,11 @@ class BasicSystemHost {
     while (size > 0) {
       const DWORD chunk = DWORD(std::min<std::size_t>(size, 1u << 30));
       DWORD written = 0;
-      if (!services_.write(console_, bytes, chunk, written)) {
+      if (!calls_.write(console_, bytes, chunk, written)) {
         return;
       }
       if (written == 0) {
-        services_.wait_for_room();
+        calls_.wait_for_room();
       }
       written = std::min(written, chunk);
       bytes += written;
@@ -84,20 +84,15 @@ class BasicSystemHost {
   }
 
  private:
-  Services services_;
+  Calls calls_;
   HANDLE console_;
   TimeOfDay anchor_;
   std::int64_t anchor_count_;
   std::uint64_t per_second_;
 };
 
-using SystemHost = BasicSystemHost<Win32Services>;
+using SystemHost = BasicSystemHost<SystemCalls>;
 
 static_assert(Host<SystemHost>);
-
-// Start-up: the floating-point unit. The console is the standard error handle itself, written
-// without the C runtime's buffering, and a pipe whose reader is gone fails a write without
-// ending the process, so nothing else needs preparing.
-void start_up() noexcept;
 
 }  // namespace trivelox::platform

@@ -1,0 +1,15 @@
+# 32-bit x86 Linux with x87 arithmetic (control word 0x127F), with the i386 libraries of a
+# multiarch install; the programs run natively on an x86-64 kernel. A target file: see
+# cmake/target.cmake.
+set(TRIVELOX_TARGET_PACKAGES
+    g++-i686-linux-gnu libgtest-dev:i386 libbenchmark-dev:i386 libssl-dev:i386)
+
+include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
+trivelox_x86_code(x87)
+
+if(TRIVELOX_TARGET_QUERY)
+  return()
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../linux-cross.cmake)
+trivelox_linux_cross(i686 i686-linux-gnu i386-linux-gnu)
+set(TRIVELOX_X86_MATH x87 CACHE STRING "x86 arithmetic" FORCE)

@@ -1,0 +1,22 @@
+# The port: the one folder under platform/ that knows the operating system the build targets.
+# The system is named here and nowhere else; the port's own port.cmake says what it builds and
+# what its tests and packages need:
+#   TRIVELOX_PORT_SOURCES       its start-up, streams, clock and console (platform library)
+#   trivelox_sha256             a library target with its SHA-256, where it has one
+#   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
+#   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it
+#   TRIVELOX_PORT_DEBIAN        whether its programs make a Debian package
+#   TRIVELOX_PORT_CHILD_PROCESSES  whether its tests can run the programs as child processes
+#                               (ON unless the port says otherwise)
+set(TRIVELOX_PORT_CHILD_PROCESSES ON)
+if(WIN32)
+  set(TRIVELOX_HOST windows)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
+  set(TRIVELOX_HOST wasi)
+else()
+  set(TRIVELOX_HOST posix)
+endif()
+set(TRIVELOX_PORT_DIR ${CMAKE_CURRENT_LIST_DIR}/${TRIVELOX_HOST})
+include(${TRIVELOX_PORT_DIR}/port.cmake)
+list(TRANSFORM TRIVELOX_PORT_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)
+list(TRANSFORM TRIVELOX_PORT_TEST_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)

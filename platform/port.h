@@ -1,0 +1,58 @@
+// What every port provides. A port is one folder under platform/, one per operating system
+// (posix/, windows/), and nothing outside it knows which system runs: each port defines these in
+// its port.cpp and sha256.cpp, and gives the driver its clock and console as `SystemHost` in its
+// system_host.h (a `Host`), which its trivelox_main.cpp runs. platform/port.cmake picks the port.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace trivelox::platform {
+
+// The benchmark program's start-up, before its clock's zero point: the floating-point unit first
+// (reset_fpu), then whatever the host's standard error needs so that each print reaches the
+// device unbuffered and no failed print ends the process.
+void start_up() noexcept;
+
+// Whether standard output is a terminal the user reads (on Windows a console; the null device
+// and other character devices are not).
+bool output_is_terminal() noexcept;
+
+// Puts standard output in binary mode, where the host has a text mode: every byte goes out as it
+// is. False when it cannot. Without a standard output at all there is no mode to set, and that is
+// no failure: the writes then fail, and the tool reports the loss as any other.
+bool set_binary_output() noexcept;
+
+// Opens every closed standard stream on the null device, so that no file opened later takes its
+// place (a results file would receive the console output as well). Returns whether standard
+// output was closed: all that is written there is lost.
+bool hold_closed_standard_streams() noexcept;
+
+// The C library the programs run on, for reports: "glibc 2.36", "msvcrt (MinGW-w64 ...)".
+std::string c_library_description();
+
+using Digest = std::array<unsigned char, 32>;
+
+// SHA-256 over a stream of bytes, from the host's maintained cryptography library (OpenSSL's
+// libcrypto on POSIX, CNG on Windows); nothing else sees the library's headers. A port without
+// such a library has none (the build then has no verifier).
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void update(const unsigned char* bytes, std::size_t size);
+
+  // The digest of everything since the last finish (or construction); starts afresh.
+  Digest finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace trivelox::platform

@@ -1,0 +1,21 @@
+# The POSIX port (Linux on every processor the presets name).
+set(TRIVELOX_PORT_SOURCES port.cpp system_host.cpp)
+set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp)
+set(TRIVELOX_PORT_BUILDS_GTEST OFF)
+# A statically linked build (riscv64, which has no Debian libraries to link against) is no
+# Debian package: lintian rightly refuses its static programs.
+if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
+  set(TRIVELOX_PORT_DEBIAN OFF)
+else()
+  set(TRIVELOX_PORT_DEBIAN ON)
+endif()
+
+# SHA-256 from OpenSSL's libcrypto. A target without it has no verifier (the trace's digests are
+# checked on the build machine all the same).
+find_package(OpenSSL COMPONENTS Crypto)
+if(TARGET OpenSSL::Crypto)
+  add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)
+  target_link_libraries(trivelox_sha256 PUBLIC trivelox_rules PRIVATE OpenSSL::Crypto)
+else()
+  message(STATUS "OpenSSL's libcrypto not found: trivelox-verify is not built")
+endif()

@@ -1,0 +1,56 @@
+// The POSIX port's start-up, standard streams and C library.
+#include "platform/port.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/fpu.h"
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+namespace trivelox::platform {
+
+// Standard error unbuffered, then broken pipes made harmless: a print to a pipe whose reader is
+// gone fails instead of killing the process.
+void start_up() noexcept {
+  reset_fpu();
+  std::setvbuf(stderr, nullptr, _IONBF, 0);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool output_is_terminal() noexcept {
+  return isatty(STDOUT_FILENO);
+}
+
+// A POSIX stream has no text mode: its bytes go out as they are.
+bool set_binary_output() noexcept {
+  return true;
+}
+
+bool hold_closed_standard_streams() noexcept {
+  bool output_closed = false;
+  // In ascending order: each open takes the lowest free descriptor, the closed one.
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      output_closed = output_closed || fd == STDOUT_FILENO;
+      (void)open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    }
+  }
+  return output_closed;
+}
+
+std::string c_library_description() {
+#if defined(__GLIBC__)
+  return std::string("glibc ") + gnu_get_libc_version();
+#else
+  return "unknown C library";
+#endif
+}
+
+}  // namespace trivelox::platform

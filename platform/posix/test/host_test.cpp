@@ -1,0 +1,325 @@
+// The POSIX host's own code, in process: its time of day from scripted clocks and its console
+// write on real descriptors and behind faulty write calls.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console_faults.h"
+#include "driver/console.h"
+#include "driver/tick_clock.h"
+#include "host_pipe.h"
+#include "platform/posix/system_host.h"
+
+namespace trivelox::platform {
+namespace {
+
+using testing::PipeReader;
+
+using namespace std::chrono_literals;
+using std::chrono::sys_days;
+using std::chrono::year;
+
+constexpr std::int64_t ns_per_second = 1'000'000'000;
+
+// Nanoseconds since the epoch of a UTC instant.
+constexpr std::int64_t utc(sys_days day, std::chrono::nanoseconds time) {
+  return (day.time_since_epoch() + time).count();
+}
+
+constexpr timespec to_timespec(std::int64_t ns) {
+  std::int64_t seconds = ns / ns_per_second;
+  std::int64_t rest = ns % ns_per_second;
+  if (rest < 0) {
+    seconds -= 1;
+    rest += ns_per_second;
+  }
+  return {time_t(seconds), long(rest)};
+}
+
+// Central European time with its daylight saving (the rules of Europe/Berlin), spelled out so that
+// no time-zone database is needed.
+constexpr const char* central_europe = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+// Sets TZ for one scope and puts the old value back.
+class ZoneScope {
+ public:
+  explicit ZoneScope(const char* zone) {
+    if (const char* old = getenv("TZ")) {
+      old_ = old;
+    }
+    setenv("TZ", zone, 1);
+  }
+  ~ZoneScope() {
+    if (old_) {
+      setenv("TZ", old_->c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// Clock readings handed out in turn, the last one repeating; the rest is the real system.
+struct ClockScript {
+  std::vector<std::int64_t> wall;       // nanoseconds since the epoch
+  std::vector<std::int64_t> monotonic;  // nanoseconds since some start
+  std::size_t wall_reads = 0;
+  std::size_t monotonic_reads = 0;
+
+  static timespec next(const std::vector<std::int64_t>& readings, std::size_t& count) {
+    const std::size_t i = count < readings.size() ? count : readings.size() - 1;
+    ++count;
+    return to_timespec(readings[i]);
+  }
+};
+
+struct ScriptedClocks : SystemCalls {
+  ClockScript* script;
+  timespec wall_clock() noexcept { return ClockScript::next(script->wall, script->wall_reads); }
+  timespec monotonic_clock() noexcept {
+    return ClockScript::next(script->monotonic, script->monotonic_reads);
+  }
+};
+
+std::string show(TimeOfDay t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
+                t.hundredths);
+  return text;
+}
+
+// Reads the host's time of day once per monotonic reading, and the ticks a TickClock started on
+// the first reading counts at the last.
+struct Readings {
+  std::vector<std::string> times;
+  std::uint32_t ticks = 0;
+};
+
+Readings read_clock(ClockScript& script) {
+  BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &script});
+  Readings r;
+  TickClock clock;
+  TimeOfDay now{};
+  for (std::size_t i = 0; i < script.monotonic.size(); ++i) {
+    now = host.time_of_day();
+    if (i == 0) {
+      clock.start(now);
+    }
+    r.times.push_back(show(now));
+  }
+  r.ticks = clock.read(now);
+  return r;
+}
+
+// A monotonic clock far from zero, off any hundredth: only differences may count.
+constexpr std::int64_t uptime = 987'654 * ns_per_second + 123'456'789;
+constexpr std::int64_t ms = 1'000'000;
+
+// 2026-06-15 10:00:00.00 UTC; a run that reads the clock at 0, 0.2 s and 1.7 s.
+constexpr std::int64_t morning = utc(sys_days{year{2026} / 6 / 15}, 10h);
+const std::vector<std::int64_t> run_readings = {uptime, uptime + 200 * ms, uptime + 1700 * ms};
+const std::vector<std::string> run_times = {"10:00:00.00", "10:00:00.20", "10:00:01.70"};
+
+// Moments 0.1 s before a change of local time, as UTC.
+constexpr std::int64_t before(sys_days day, std::chrono::nanoseconds utc_hour) {
+  return utc(day, utc_hour - 100ms);
+}
+
+TEST(HostClock, FollowsTheSteadyClockWhateverTheWallClockDoesAfterTheAnchor) {
+  const struct {
+    const char* name;
+    const char* zone;
+    std::int64_t anchor;               // the wall clock at the anchor, UTC
+    std::optional<std::int64_t> step;  // the wall clock's step after the anchor; none: it stops
+    std::vector<std::string> times;    // the readings at 0, 0.2 s and 1.7 s
+  } cases[] = {
+      {"stepped back 0.1 s", "UTC0", morning, -100 * ms, run_times},
+      {"stepped back 0.5 s", "UTC0", morning, -500 * ms, run_times},
+      {"stepped back 1 h", "UTC0", morning, -3600 * ns_per_second, run_times},
+      {"stepped forward 1 s", "UTC0", morning, ns_per_second, run_times},
+      {"standing still", "UTC0", morning, std::nullopt, run_times},
+      {"at the spring change: 02:00 CET becomes 03:00 CEST",
+       central_europe,
+       before(sys_days{year{2026} / 3 / 29}, 1h),
+       0,
+       {"01:59:59.90", "02:00:00.10", "02:00:01.60"}},
+      {"at the autumn change: 03:00 CEST becomes 02:00 CET",
+       central_europe,
+       before(sys_days{year{2026} / 10 / 25}, 1h),
+       0,
+       {"02:59:59.90", "03:00:00.10", "03:00:01.60"}},
+      {"at local midnight",
+       central_europe,
+       before(sys_days{year{2026} / 6 / 30}, 22h),
+       0,
+       {"23:59:59.90", "00:00:00.10", "00:00:01.60"}},
+  };
+  for (const auto& c : cases) {
+    const ZoneScope zone(c.zone);
+    // The wall clock at each reading: the anchor, then real time stepped, or the anchor again.
+    ClockScript script{{c.anchor}, run_readings};
+    for (std::int64_t t : {200 * ms, 1700 * ms}) {
+      script.wall.push_back(c.step ? c.anchor + t + *c.step : c.anchor);
+    }
+    const Readings r = read_clock(script);
+    EXPECT_EQ(r.times, c.times) << c.name;
+    EXPECT_EQ(r.ticks, 170u) << c.name << ": the clock counts every tick, midnight or not";
+    EXPECT_EQ(script.wall_reads, 1u) << c.name << ": the wall clock is read once, at the anchor";
+  }
+}
+
+TEST(HostClock, CountsWholeHundredthsOfTheSteadyClock) {
+  const ZoneScope zone("UTC0");
+  const struct {
+    const char* name;
+    std::int64_t anchor;
+    std::vector<std::int64_t> monotonic;
+    std::vector<std::string> times;
+    std::uint32_t ticks;
+  } cases[] = {
+      {"never rounded up",
+       morning,
+       {uptime, uptime + 1, uptime + 5 * ms - 1, uptime + 5 * ms, uptime + 10 * ms - 1,
+        uptime + 10 * ms, uptime + 20 * ms - 1, uptime + 123'450 * ms - 1},
+       {"10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.01",
+        "10:00:00.01", "10:02:03.44"},
+       12344},
+      {"the wall clock's own fraction of a hundredth carries on",
+       morning + 3 * ms,
+       {uptime, uptime + 7 * ms - 1, uptime + 7 * ms},
+       {"10:00:00.00", "10:00:00.00", "10:00:00.01"},
+       1},
+      {"a day and a moment later, modulo one day",
+       morning,
+       {uptime, uptime + 86400 * ns_per_second + 10 * ms},
+       {"10:00:00.00", "10:00:00.01"},
+       1},
+  };
+  for (const auto& c : cases) {
+    ClockScript script{{c.anchor}, c.monotonic};
+    const Readings r = read_clock(script);
+    EXPECT_EQ(r.times, c.times) << c.name;
+    EXPECT_EQ(r.ticks, c.ticks) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The console write.
+
+// What the console descriptor is.
+enum class Device {
+  drained_pipe,           // a pipe whose reader takes everything at once
+  slow_nonblocking_pipe,  // a small non-blocking pipe, already full, that a slow reader drains
+  full_device,            // /dev/full
+  closed_descriptor,      // a descriptor number that is not open
+  pipe_without_reader,    // the read end closed before the first write
+};
+
+// Broken pipes fail the write instead of ending the test process, as the start-up arranges.
+class IgnoreBrokenPipes {
+ public:
+  IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old_);
+  }
+  ~IgnoreBrokenPipes() { sigaction(SIGPIPE, &old_, nullptr); }
+
+ private:
+  struct sigaction old_ {};
+};
+
+// The console descriptor, and what a reader took from it once it is closed.
+class Console {
+ public:
+  explicit Console(Device device) {
+    switch (device) {
+      case Device::drained_pipe:
+        reader_ = std::make_unique<PipeReader>(PipeReader::Pace::at_once);
+        fd_ = reader_->write_end();
+        break;
+      case Device::slow_nonblocking_pipe:
+        reader_ = std::make_unique<PipeReader>(PipeReader::Pace::full_then_slow);
+        fd_ = reader_->write_end();
+        break;
+      case Device::full_device:
+        fd_ = own_ = open("/dev/full", O_WRONLY);
+        break;
+      case Device::closed_descriptor:
+        fd_ = open("/dev/null", O_WRONLY);
+        close(fd_);
+        break;
+      case Device::pipe_without_reader: {
+        int ends[2] = {-1, -1};
+        EXPECT_EQ(pipe(ends), 0);
+        close(ends[0]);
+        fd_ = own_ = ends[1];
+        break;
+      }
+    }
+    EXPECT_GE(fd_, 0);
+  }
+  ~Console() {
+    if (own_ >= 0) {
+      close(own_);
+    }
+  }
+
+  int fd() const { return fd_; }
+
+  // What a reader received, once the writing is over.
+  std::string received() { return reader_ ? reader_->finish() : std::string(); }
+
+ private:
+  int fd_ = -1;
+  int own_ = -1;  // a descriptor to close at the end
+  std::unique_ptr<PipeReader> reader_;
+};
+
+TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
+  const IgnoreBrokenPipes ignore;
+  const std::string text = console_text();
+  const struct {
+    const char* name;
+    Device device;
+    Fault fault;
+    bool delivered;  // the whole text arrives; otherwise nothing does, each byte offered once
+    bool waits;      // the host has to wait for room
+  } cases[] = {
+      {"a pipe", Device::drained_pipe, Fault::none, true, false},
+      {"partial writes", Device::drained_pipe, Fault::partial, true, false},
+      {"writes interrupted by a signal", Device::drained_pipe, Fault::interrupted, true, false},
+      {"writes that would block", Device::drained_pipe, Fault::would_block, true, true},
+      {"a full non-blocking pipe, slowly drained", Device::slow_nonblocking_pipe, Fault::none, true,
+       true},
+      {"an input/output error", Device::drained_pipe, Fault::io_error, false, false},
+      {"a full device", Device::full_device, Fault::none, false, false},
+      {"a closed descriptor", Device::closed_descriptor, Fault::none, false, false},
+      {"a pipe without reader", Device::pipe_without_reader, Fault::none, false, false},
+  };
+  for (const auto& c : cases) {
+    Console console(c.device);
+    WriteLog log{c.fault};
+    expect_console(
+        c.name, console.fd(), log, text, [&] { return console.received(); }, c.delivered, c.waits);
+  }
+}
+
+}  // namespace
+}  // namespace trivelox::platform

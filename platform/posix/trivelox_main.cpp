@@ -1,0 +1,18 @@
+// The program's entry: start-up, the clock's zero point, one run, the process end.
+#include "driver/benchmark.h"
+#include "platform/exit_status.h"
+#include "platform/port.h"
+#include "platform/posix/system_host.h"
+
+namespace {
+trivelox::Benchmark benchmark;  // static storage, zero at program start
+trivelox::platform::SystemHost host;
+}  // namespace
+
+int main() {
+  trivelox::platform::start_up();
+  // The zero point comes last; this first reading is also where the host anchors its time of day.
+  benchmark.clock.start(host.time_of_day());
+  trivelox::run_benchmark(benchmark, host);
+  return trivelox::status_success;  // returning flushes the streams and ends the process
+}

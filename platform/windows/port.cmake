@@ -1,0 +1,13 @@
+# The Windows port (MinGW-w64; its programs and tests run under Wine on the build machine).
+set(TRIVELOX_PORT_SOURCES port.cpp system_host.cpp)
+set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp)
+# Debian has no GoogleTest libraries for MinGW, and a Windows build's programs are no Debian
+# package's.
+set(TRIVELOX_PORT_BUILDS_GTEST ON)
+set(TRIVELOX_PORT_DEBIAN OFF)
+# <windows.h> without its rarely used parts, and without its min and max macros.
+target_compile_definitions(trivelox_rules INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# SHA-256 from the system's own CNG (bcrypt).
+add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)
+target_link_libraries(trivelox_sha256 PUBLIC trivelox_rules PRIVATE bcrypt)

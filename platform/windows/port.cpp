@@ -1,0 +1,59 @@
+// The Windows port's start-up, standard streams and C runtime.
+#include "platform/port.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/fpu.h"
+
+namespace trivelox::platform {
+
+// The console is the standard error handle itself, written without the C runtime's buffering,
+// and a pipe whose reader is gone fails a write without ending the process, so nothing but the
+// floating-point unit needs preparing.
+void start_up() noexcept {
+  reset_fpu();
+}
+
+// A console: the C runtime's isatty counts every character device, the NUL device included.
+bool output_is_terminal() noexcept {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
+}
+
+// Without it the C runtime puts a CR before each LF. Without a standard output at all (EBADF)
+// there is no mode to set.
+bool set_binary_output() noexcept {
+  return _setmode(_fileno(stdout), _O_BINARY) != -1 || errno == EBADF;
+}
+
+// The C runtime keeps the three standard slots for itself when their handles are missing, so no
+// later open takes one: nothing needs holding, and standard output is closed when its handle is.
+bool hold_closed_standard_streams() noexcept {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return output == nullptr || output == INVALID_HANDLE_VALUE;
+}
+
+// The C runtime MinGW-w64 links against; under Wine it is Wine's own implementation of it.
+std::string c_library_description() {
+#if defined(_UCRT)
+  std::string runtime = "UCRT";
+#else
+  std::string runtime = "msvcrt";
+#endif
+  runtime += " (MinGW-w64 " __MINGW64_VERSION_STR ")";
+  using WineVersion = const char* (*)();
+  if (const HMODULE ntdll = GetModuleHandleA("ntdll.dll")) {
+    if (const auto wine_version = reinterpret_cast<WineVersion>(
+            reinterpret_cast<void (*)()>(GetProcAddress(ntdll, "wine_get_version")))) {
+      runtime += std::string(", Wine ") + wine_version();
+    }
+  }
+  return runtime;
+}
+
+}  // namespace trivelox::platform

@@ -1,0 +1,18 @@
+// The program's entry on Windows: start-up, the clock's zero point, one run, the process end.
+#include "driver/benchmark.h"
+#include "platform/exit_status.h"
+#include "platform/port.h"
+#include "platform/windows/system_host.h"
+
+namespace {
+trivelox::Benchmark benchmark;  // static storage, zero at program start
+}  // namespace
+
+int main() {
+  // The C runtime's standard error stream is not used: the host writes to the handle itself.
+  trivelox::platform::start_up();
+  trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));  // the clock's anchor
+  benchmark.clock.start(host.time_of_day());                            // the zero point comes last
+  trivelox::run_benchmark(benchmark, host);
+  return trivelox::status_success;  // the process ends with exit status 0
+}

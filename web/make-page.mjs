@@ -1,0 +1,63 @@
+#!/usr/bin/env node
+// Makes the self-contained page: the template with the worker's code, the known digests and the
+// two WebAssembly modules (base64) put inside, so that the one file works from disk or any server.
+//
+//   make-page.mjs --template page.html --worker worker.js --digests frame-digests.txt
+//                 --benchmark trivelox.wasm --trace trivelox-trace.wasm --version TEXT
+//                 --out trivelox.html [--wrong-digest FRAME]
+//
+// --wrong-digest carries a wrong digest for that frame, for the tests of the page's FAIL.
+import { readFileSync, writeFileSync } from 'node:fs';
+import { parseArgs } from 'node:util';
+
+const { values: o } = parseArgs({
+  options: Object.fromEntries(
+      ['template', 'worker', 'digests', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
+          .map((name) => [name, { type: 'string' }])),
+});
+
+function fail(message) {
+  throw new Error(`make-page: ${message}`);
+}
+
+const known = { whole: '', frames: [] };
+for (const line of readFileSync(o.digests, 'utf8').split('\n')) {
+  let m;
+  if ((m = /^whole-run ([0-9a-f]{64})$/.exec(line))) {
+    known.whole = m[1];
+  } else if ((m = /^(\d+) ([0-9a-f]{64})$/.exec(line))) {
+    if (Number(m[1]) !== known.frames.length) {
+      fail(`${o.digests}: frame ${m[1]} out of order`);
+    }
+    known.frames.push(m[2]);
+  }
+}
+if (!known.whole || known.frames.length !== 2000) {
+  fail(`${o.digests}: expected a whole-run digest and 2000 frame digests`);
+}
+if (o['wrong-digest'] !== undefined) {
+  const f = Number(o['wrong-digest']);
+  const d = known.frames[f] ?? fail(`no frame ${o['wrong-digest']}`);
+  known.frames[f] = (d[0] === '0' ? '1' : '0') + d.slice(1);
+}
+
+const worker = readFileSync(o.worker, 'utf8');
+if (/<\/script/i.test(worker)) {
+  fail(`${o.worker} must not hold '</script'`);
+}
+const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
+const parts = {
+  '@KNOWN@': JSON.stringify(known),
+  '@BENCHMARK@': readFileSync(o.benchmark).toString('base64'),
+  '@TRACE@': readFileSync(o.trace).toString('base64'),
+  '@WORKER@': worker,
+  '@VERSION@': escape(o.version ?? ''),
+};
+let page = readFileSync(o.template, 'utf8');
+for (const [mark, text] of Object.entries(parts)) {
+  if (!page.includes(mark)) {
+    fail(`${o.template} has no ${mark}`);
+  }
+  page = page.replace(mark, () => text);
+}
+writeFileSync(o.out, page);

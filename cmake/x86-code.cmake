@@ -3,10 +3,11 @@
 #
 #   trivelox_x86_code(sse2|x87)
 macro(trivelox_x86_code math)
-  # A memory operand not on the stack: a base register other than the stack pointer, no base (an
-  # index alone), or an absolute address; offsets in hexadecimal (GNU objdump) or decimal (LLVM's,
-  # which also puts a space after the comma).
-  set(trivelox_x86_memory "([ \t]?-?[0-9a-fx]*\\(%[re](ip|[abcd]x|[sd]i|bp|[89]|1[0-5])|[ \t]?\\(,|[ \t]?0x[0-9a-f]+$)")
+  # A memory operand not on the stack: a base register other than the stack pointer (and the
+  # frame pointer below its frame: GCC keeps one where it realigns the stack, as in a 32-bit
+  # main), no base (an index alone), or an absolute address; offsets in hexadecimal (GNU objdump)
+  # or decimal (LLVM's, which also puts a space after the comma).
+  set(trivelox_x86_memory "([ \t]?-?[0-9a-fx]*\\(%[re](ip|[abcd]x|[sd]i|[89]|1[0-5])|[ \t]?[0-9a-fx]*\\(%[re]bp|[ \t]?\\(,|[ \t]?0x[0-9a-f]+$)")
   if("${math}" STREQUAL "x87")
     set(TRIVELOX_CODE_MUL "fi?mul[lsp]?[ \t]")
     set(TRIVELOX_CODE_ADD "fi?add[lsp]?[ \t]")

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "bench/plain_port.h"
 #include "driver/frame.h"
@@ -68,7 +69,7 @@ void BM_setup_and_evaluate_gradients(benchmark::State& state) {
   load.view.set_view(viewing_distance, 17, 17);
   static TriangleWork frame_work[triangle_count];
   for (int t = 0; t < triangle_count; ++t) {
-    render_triangle(load, t);
+    t = render_triangle(load, t);
     frame_work[t] = load.work;
   }
   int t = 0;
@@ -91,8 +92,7 @@ void BM_triangle_pass(benchmark::State& state) {
   load.view.set_view(viewing_distance, 17, 17);
   int t = 0;
   for (auto _ : state) {
-    render_triangle(load, t);
-    t = next_triangle(t);
+    t = next_triangle(render_triangle(load, t));
   }
   state.SetItemsProcessed(state.iterations());
   state.SetLabel("triangles");
@@ -186,22 +186,48 @@ void register_benchmarks() {
   }
 }
 
+// The same values, in the same order, as the benchmark's frame stores them. A camera point's
+// copy in the record is all that is left of it after the pass: it stands for the view's too.
+plain_port::PassValues pass_values(const Workload& load) {
+  const TriangleWork& work = load.work;
+  const PerspectiveGradients& g = load.gradients;
+  plain_port::PassValues values{};
+  float* v = values.data();
+  for (int k = 0; k < vertices_per_triangle; ++k) {
+    const CameraPoint& c = work.camera[k];
+    for (float value : {c.cx, c.cy, c.cz, work.screen[k].sx, work.screen[k].sy, c.cx, c.cy, c.cz}) {
+      *v++ = value;
+    }
+  }
+  for (float value : {g.wx, g.wy, g.wc, g.ux, g.uy, g.uc, g.vx, g.vy, g.vc}) {
+    *v++ = value;
+  }
+  for (const GradientSample& s : work.sample) {
+    for (float value : {s.u, s.v, s.w}) {
+      *v++ = value;
+    }
+  }
+  return values;
+}
+
 bool plain_port_agrees() {
   Workload& load = workload();
   plain_port::prepare();
+  std::vector<plain_port::PassValues> ours(triangle_count);
+  std::vector<plain_port::PassValues> plain(triangle_count);
   for (int frame : {0, 1, 777, 1999}) {
-    run_frames(load, frame, frame + 1);
-    plain_port::render_frame(frame);
-    float plain[24];
-    plain_port::last_record(plain);
-    const trace::Values ours = trace::record_values(load.work);
-    for (int i = 0; i < 24; ++i) {
-      if (trace::canonical_bits(plain[i]) != trace::canonical_bits(ours[i])) {
-        std::fprintf(stderr,
-                     "trivelox-bench: the plain port differs from the benchmark in frame %d, "
-                     "value %d: the two cannot be compared\n",
-                     frame, i);
-        return false;
+    run_frames(load, frame, frame + 1,
+               [&](int, int t, const TriangleWork&) { ours[t] = pass_values(load); });
+    plain_port::render_frame_recorded(frame, plain.data());
+    for (int t = 0; t < triangle_count; ++t) {
+      for (std::size_t i = 0; i < plain_port::values_per_pass; ++i) {
+        if (trace::canonical_bits(plain[t][i]) != trace::canonical_bits(ours[t][i])) {
+          std::fprintf(stderr,
+                       "trivelox-bench: the plain port differs from the benchmark in frame %d, "
+                       "triangle %d, stored value %zu: the two cannot be compared\n",
+                       frame, t, i);
+          return false;
+        }
       }
     }
   }

@@ -11,7 +11,7 @@ namespace trivelox::plain_port {
 // Globals, as a first straightforward port keeps its state.
 float tri_x[2000][3], tri_y[2000][3], tri_z[2000][3];
 float m_x_cx, m_x_cy, m_x_cz, m_y_cx, m_y_cy, m_y_cz, m_z_cy, m_z_cz, m_dist, m_scale;
-float cam_x, cam_y, cam_z;
+volatile float cam_x, cam_y, cam_z;
 float g_wx, g_wy, g_wc, g_ux, g_uy, g_uc, g_vx, g_vy, g_vc;
 float scr[3][2], cam[3][3], res[3][3];
 std::uint32_t rand_state = 1;
@@ -51,11 +51,14 @@ static void view(float distance, float az, float pol) {
 }
 
 static void project(float x, float y, float z, float* sx, float* sy) {
-  cam_x = to_single(double(m_x_cx) * x + double(m_y_cx) * y);
-  cam_y = to_single(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
-  cam_z = to_single(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
-  *sx = to_single((double(m_scale) * cam_x / cam_z + 4.5) * 32.0);
-  *sy = to_single(199.0 - (double(m_scale) * cam_y / cam_z + 3.5) * 28.0);
+  float cx = to_single(double(m_x_cx) * x + double(m_y_cx) * y);
+  float cy = to_single(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
+  float cz = to_single(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
+  cam_x = cx;
+  cam_y = cy;
+  cam_z = cz;
+  *sx = to_single((double(m_scale) * cx / cz + 4.5) * 32.0);
+  *sy = to_single(199.0 - (double(m_scale) * cy / cz + 3.5) * 28.0);
 }
 
 static void setup(float x0, float y0, float z0, float x1, float y1, float z1, float x2, float y2,
@@ -88,7 +91,42 @@ static void evaluate(float sx, float sy, float* u, float* v, float* w) {
   *w = d;
 }
 
-void render_frame(int frame) {
+// The timed frame records nothing; the self-check's frames record every stored value.
+struct NoRecord {
+  void vertex(int, int) const {}
+  void triangle(int) const {}
+};
+
+struct Record {
+  PassValues* passes;
+  void vertex(int t, int k) const {
+    float* v = passes[t].data() + 8 * k;
+    v[0] = cam_x;
+    v[1] = cam_y;
+    v[2] = cam_z;
+    v[3] = scr[k][0];
+    v[4] = scr[k][1];
+    v[5] = cam[k][0];
+    v[6] = cam[k][1];
+    v[7] = cam[k][2];
+  }
+  void triangle(int t) const {
+    float* v = passes[t].data() + 24;
+    for (float g : {g_wx, g_wy, g_wc, g_ux, g_uy, g_uc, g_vx, g_vy, g_vc}) {
+      *v++ = g;
+    }
+    for (auto& r : res) {
+      for (float value : r) {
+        *v++ = value;
+      }
+    }
+  }
+};
+
+// With two instances of the loop each function has two callers; flattened, each instance is the
+// one straight loop that a port with one caller per function gets from the compiler anyway.
+template <class Recorder>
+[[gnu::flatten]] static void frame_loop(int frame, Recorder record) {
   view(200.0f, float(frame), float(frame));
   for (int t = 0; t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
@@ -96,33 +134,25 @@ void render_frame(int frame) {
       cam[k][0] = cam_x;
       cam[k][1] = cam_y;
       cam[k][2] = cam_z;
+      record.vertex(t, k);
     }
     setup(cam[0][0], cam[0][1], cam[0][2], cam[1][0], cam[1][1], cam[1][2], cam[2][0], cam[2][1],
           cam[2][2]);
     for (int k = 0; k < 3; ++k) {
       evaluate(scr[k][0], scr[k][1], &res[k][0], &res[k][1], &res[k][2]);
     }
+    record.triangle(t);
     // The usual benchmark idiom for keeping the work: all memory may be read here.
     asm volatile("" : : : "memory");
   }
 }
 
-void last_record(float out[24]) {
-  int i = 0;
-  for (auto& p : scr) {
-    out[i++] = p[0];
-    out[i++] = p[1];
-  }
-  for (auto& p : cam) {
-    out[i++] = p[0];
-    out[i++] = p[1];
-    out[i++] = p[2];
-  }
-  for (auto& p : res) {
-    out[i++] = p[0];
-    out[i++] = p[1];
-    out[i++] = p[2];
-  }
+void render_frame(int frame) {
+  frame_loop(frame, NoRecord{});
+}
+
+void render_frame_recorded(int frame, PassValues* passes) {
+  frame_loop(frame, Record{passes});
 }
 
 }  // namespace trivelox::plain_port

@@ -43,47 +43,70 @@ struct NoObserver {
   void operator()(int, int, const TriangleWork&) const noexcept {}
 };
 
+// What one projection leaves for the later steps of its triangle: the points it stored.
+struct ProjectedVertex {
+  ScreenPoint screen;
+  CameraPoint camera;
+};
+
+// Projects vertex k of triangle t and copies its camera point into the record, field by field:
+// a copy of the whole point would read it back, in wider pieces than the stores still on their
+// way to memory. The view's camera point is then kept observable, after the copy and before the
+// next projection overwrites it; the points come back as the values just stored, so that
+// nothing needs reading back after that barrier.
+TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const TriangleTable& scene,
+                                                 int& t, int k, TriangleWork& work) noexcept {
+  ScreenPoint& screen = work.screen[k];
+  view.project_vertex(scene.x[t][k], scene.y[t][k], scene.z[t][k], screen.sx, screen.sy);
+  const CameraPoint& camera = view.camera_point;
+  work.camera[k].cx = camera.cx;
+  work.camera[k].cy = camera.cy;
+  work.camera[k].cz = camera.cz;
+  const ProjectedVertex vertex{{screen.sx, screen.sy}, {camera.cx, camera.cy, camera.cz}};
+  t = publish_through(view.camera_point, t);
+  return vertex;
+}
+
 // The pass of one triangle under the current view: project its three vertices, copying each
 // camera point as it comes, set up its gradients and evaluate them at the three screen points.
-TRIVELOX_INLINE void render_triangle(Workload& load, int t) noexcept {
+// Returns t, through the pass's last barrier: the caller counts on from the value returned.
+[[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t) noexcept {
   ViewTransform& view = load.view;
   PerspectiveGradients& gradients = load.gradients;
   const TriangleTable& scene = load.scene;
   TriangleWork& work = load.work;
 
-  view.project_vertex(scene.x[t][0], scene.y[t][0], scene.z[t][0], work.screen[0].sx,
-                      work.screen[0].sy);
-  work.camera[0] = view.camera_point;
-  view.project_vertex(scene.x[t][1], scene.y[t][1], scene.z[t][1], work.screen[1].sx,
-                      work.screen[1].sy);
-  work.camera[1] = view.camera_point;
-  view.project_vertex(scene.x[t][2], scene.y[t][2], scene.z[t][2], work.screen[2].sx,
-                      work.screen[2].sy);
-  work.camera[2] = view.camera_point;
+  const ProjectedVertex v0 = project_and_copy(view, scene, t, 0, work);
+  const ProjectedVertex v1 = project_and_copy(view, scene, t, 1, work);
+  const ProjectedVertex v2 = project_and_copy(view, scene, t, 2, work);
 
-  gradients.setup_gradients(work.camera[0], work.camera[1], work.camera[2]);
+  // The record's camera points, passed by value.
+  gradients.setup_gradients({v0.camera.cx, v0.camera.cy, v0.camera.cz},
+                            {v1.camera.cx, v1.camera.cy, v1.camera.cz},
+                            {v2.camera.cx, v2.camera.cy, v2.camera.cz});
 
-  gradients.evaluate_gradients(work.screen[0].sx, work.screen[0].sy, work.sample[0].u,
-                               work.sample[0].v, work.sample[0].w);
-  gradients.evaluate_gradients(work.screen[1].sx, work.screen[1].sy, work.sample[1].u,
-                               work.sample[1].v, work.sample[1].w);
-  gradients.evaluate_gradients(work.screen[2].sx, work.screen[2].sy, work.sample[2].u,
-                               work.sample[2].v, work.sample[2].w);
+  gradients.evaluate_gradients(v0.screen.sx, v0.screen.sy, work.sample[0].u, work.sample[0].v,
+                               work.sample[0].w);
+  gradients.evaluate_gradients(v1.screen.sx, v1.screen.sy, work.sample[1].u, work.sample[1].v,
+                               work.sample[1].w);
+  gradients.evaluate_gradients(v2.screen.sx, v2.screen.sy, work.sample[2].u, work.sample[2].v,
+                               work.sample[2].w);
 
-  // The record is observable storage: this triangle's stores all land before the next begins.
-  publish(work);
+  // The coefficients and the record are observable storage: this triangle's stores all land
+  // before the next begins.
+  return publish_through(gradients, work, t);
 }
 
 // Renders frame `frame` (view angles in degrees, equal to the frame index) and calls
 // after_triangle(frame, triangle, work) once each triangle's pass is complete.
 template <class Observer>
-inline void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
+TRIVELOX_INLINE void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
   // Nothing computed for an earlier frame may be reused in this one.
   clobber_memory();
   const float angle = float(frame);
   load.view.set_view(viewing_distance, angle, angle);
   for (int t = 0; t < triangle_count; ++t) {
-    render_triangle(load, t);
+    t = render_triangle(load, t);
     after_triangle(frame, t, static_cast<const TriangleWork&>(load.work));
   }
 }

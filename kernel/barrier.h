@@ -15,6 +15,25 @@ inline void publish(const T& object) noexcept {
   asm volatile("" : : "m"(object));
 }
 
+// The objects' bytes are read here, as by publish, and the index comes back as a value the
+// compiler does not know, which the caller uses from then on (for the next loads, the loop's
+// count). A statement that must run whatever its results, as publish's, LLVM takes for a write
+// to all memory: it reloads everything it kept in registers after it, the view's weights, the
+// coefficients and the points. This one only reads memory, and it stays because its result is
+// used, so LLVM keeps its registers across it, as GCC does across either. The triangle pass uses
+// these; publish is for what runs once per frame or outside the timed loop.
+template <class T>
+[[nodiscard]] inline int publish_through(const T& object, int index) noexcept {
+  asm("" : "+r"(index) : "m"(object));
+  return index;
+}
+
+template <class T, class U>
+[[nodiscard]] inline int publish_through(const T& first, const U& second, int index) noexcept {
+  asm("" : "+r"(index) : "m"(first), "m"(second));
+  return index;
+}
+
 // Any memory may have been read or written here: nothing is cached across this point.
 inline void clobber_memory() noexcept {
   asm volatile("" : : : "memory");

@@ -20,8 +20,8 @@ struct GradientSample {
 // with the x components scaled by 1/1024 and the y components by 1/896, so that u and v are the
 // triangle-frame coordinates of the point seen along (sx/1024, sy/896, 1).
 //
-// setup_gradients stores all nine coefficients before returning; evaluate_gradients writes to the
-// caller's places, which the caller keeps observable.
+// setup_gradients writes all nine coefficients here, evaluate_gradients the samples to the
+// caller's places; the caller keeps both observable, with one barrier after the evaluations.
 //
 // Arithmetic: binary64 operations in the order written, binary32 wherever to_single(...) converts.
 // Straight-line code: no test of the inputs, degenerate triangles give IEEE infinities and NaNs.
@@ -68,7 +68,6 @@ inline void PerspectiveGradients::setup_gradients(CameraPoint p0, CameraPoint p1
   vx = to_single((z0 * e1y - y0 * e1z) * 0.0009765625);
   vy = to_single((x0 * e1z - z0 * e1x) / 896.0);
   vc = to_single(y0 * e1x - x0 * e1y);
-  publish(*this);
 }
 
 inline void PerspectiveGradients::evaluate_gradients(float sx, float sy, float& u_out, float& v_out,

@@ -9,9 +9,11 @@
 namespace trivelox {
 
 // One instance lives for the whole run. set_view fills the eight weights and the view distance
-// once per frame; project_vertex applies them to one vertex, leaving its camera point here for
-// the caller to copy and writing its screen point to the caller's places. Both operations store
-// what they keep here before returning; the caller keeps its own places observable.
+// once per frame and stores them before returning; project_vertex applies them to one vertex,
+// leaving its camera point here for the caller to copy and writing its screen point to the
+// caller's places. The caller keeps the camera point observable once it has copied it (before
+// the next projection overwrites it), and its own places too: a barrier here, before the copy,
+// would make LLVM read the copy back from memory.
 //
 // Arithmetic: each operation is binary64, in the order written; a value becomes binary32 exactly
 // where it is converted with to_single(...). A product of two floats is exact in binary64.
@@ -81,7 +83,6 @@ inline void ViewTransform::project_vertex(float x, float y, float z, float& sx_o
   camera_point.cx = cx;
   camera_point.cy = cy;
   camera_point.cz = cz;
-  publish(camera_point);
 
   // Each coordinate divides by cz itself: no shared reciprocal.
   const float sx = to_single((double(projection_scale) * double(cx) / double(cz) + 4.5) * 32.0);

@@ -2,18 +2,23 @@
 # everything of namespace trivelox; a statically linked C library brings code of its own, which
 # may fuse) has no instruction that would fuse, vectorise or move the arithmetic to another unit;
 # and its loop over the triangles does exactly the binary64 arithmetic of one triangle pass, no
-# binary32 arithmetic.
+# binary32 arithmetic, and stores exactly the bytes of one pass's results.
 #
-#   -DPROGRAM=<path> -DOBJDUMP=<path> -DCODE=<file>
+#   -DPROGRAM=<path> -DOBJDUMP=<path> -DCODE=<file> [-DFUNCTION=<regex>]
 #
 # CODE sets FORBIDDEN, a regex, and CLASSES, a list of classes of instruction; for each CLASS in it
 # CODE_<CLASS>, a regex, and COUNT_<CLASS>, how many the triangle loop must hold. Each regex matches
 # an instruction from its mnemonic on, as objdump prints it. The classes MUL, ADD, SUB and DIV are
 # the binary64 operations (an instruction that does two, as a chained multiply-add with two
 # roundings, matches both of its classes), SINGLE is binary32 arithmetic; DIV must be one of them.
+# CODE may also set STORE, a list of "bytes=regex": each regex matches the instructions that store
+# that many bytes to memory other than the stack (a spill of a register is no result; objdump's
+# square brackets and semicolons are commas here), and STORED_BYTES, how many bytes the loop
+# stores. A store that matches none is not counted: a pattern missing makes the count too small.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
-# program's own function with the most binary64 divisions holds the frame loop; a backward branch
+# program's own function with the most binary64 divisions (of those whose symbol FUNCTION
+# matches, when it is given) holds the frame loop; a backward branch
 # inside it (directly, or forward to an unconditional jump back) closes a loop that spans from
 # the branch's target to the branch; of the innermost
 # loops (those holding no other) the triangle loop is the one with the most divisions. A triangle
@@ -53,7 +58,7 @@ foreach(hit IN LISTS hits)
   elseif(hit MATCHES "^${instruction}(${FORBIDDEN})")
     string(STRIP "${hit}" hit)
     list(APPEND forbidden "${function}: ${hit}")
-  else()
+  elseif(NOT DEFINED FUNCTION OR function MATCHES "${FUNCTION}")
     math(EXPR divisions "${divisions} + 1")
     keep_most("${function}" ${divisions} best_function best_divisions)
   endif()
@@ -77,6 +82,7 @@ foreach(class IN LISTS CLASSES)
 endforeach()
 set(branches "")
 set(addresses "")
+set(stores "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]+(.*)$")
     continue()
@@ -87,6 +93,14 @@ foreach(line IN LISTS lines)
   foreach(class IN LISTS CLASSES)
     if(text MATCHES "^(${CODE_${class}})")
       list(APPEND at_${class} ${address})
+    endif()
+  endforeach()
+  foreach(entry IN LISTS STORE)
+    string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" bytes "${entry}")
+    string(REGEX REPLACE "^[0-9]+=" "" pattern "${entry}")
+    if(text MATCHES "^(${pattern})")
+      list(APPEND stores ${address}:${bytes})
+      break()
     endif()
   endforeach()
   # A branch: x86 j*/loop*, ARM b*/cb*/tb*, POWER b*, IBM Z j*/br*/compare-and-branch c*j*,

@@ -6,7 +6,8 @@
 #   -DPROGRAM=<benchmark .wasm> -DMODULES=<;-list of .wasm> -DWASM2WAT=<path> -DCODE=<file>
 #
 # CODE is the file tests/CMakeLists.txt writes for tests/check_machine_code.cmake too: FORBIDDEN,
-# CLASSES and, per class, CODE_<CLASS> and COUNT_<CLASS>; each regex matches an instruction as
+# CLASSES and, per class, CODE_<CLASS> and COUNT_<CLASS>, and STORE and STORED_BYTES where the
+# target file names its stores; each regex matches an instruction as
 # wasm2wat prints it. wasm2wat prints one instruction a line and the structured control flow as it
 # is: the triangle loop is a `loop` ... `end` holding no other loop, inside the program's own
 # function with the most binary64 divisions (the one the frame loop is in); of its innermost
@@ -81,6 +82,7 @@ set(loops "")
 foreach(class IN LISTS CLASSES)
   set(at_${class} "")
 endforeach()
+set(stores "")
 foreach(line IN LISTS lines)
   math(EXPR line_number "${line_number} + 1")
   string(STRIP "${line}" text)
@@ -99,6 +101,14 @@ foreach(line IN LISTS lines)
     foreach(class IN LISTS CLASSES)
       if(text MATCHES "^(${CODE_${class}})([ \t]|$)")
         list(APPEND at_${class} ${line_number})
+      endif()
+    endforeach()
+    foreach(entry IN LISTS STORE)
+      string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" bytes "${entry}")
+      string(REGEX REPLACE "^[0-9]+=" "" pattern "${entry}")
+      if(text MATCHES "^(${pattern})([ \t]|$)")
+        list(APPEND stores ${line_number}:${bytes})
+        break()
       endif()
     endforeach()
   endif()

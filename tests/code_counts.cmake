@@ -2,8 +2,9 @@
 # check_wasm_code.cmake for WebAssembly's text): keeping the best candidate, counting a class of
 # instruction in a range of places, and the verdict on the triangle loop's counts.
 #
-# The places of each class are in at_<CLASS> (addresses, or line numbers); CLASSES and COUNT_<CLASS>
-# come from the CODE file that tests/CMakeLists.txt writes.
+# The places of each class are in at_<CLASS> (addresses, or line numbers), the stores in `stores`
+# (address:bytes); CLASSES, COUNT_<CLASS> and STORED_BYTES come from the CODE file that
+# tests/CMakeLists.txt writes.
 
 # Keeps the candidate that has more than the best so far.
 macro(keep_most candidate count best best_count)
@@ -35,8 +36,26 @@ function(expect_counts first last report clean)
       set(wrong TRUE)
     endif()
   endforeach()
+  if(DEFINED STORED_BYTES)
+    set(stored 0)
+    set(store_count 0)
+    foreach(store IN LISTS stores)
+      string(REPLACE ":" ";" store "${store}")
+      list(GET store 0 address)
+      list(GET store 1 bytes)
+      if(address GREATER_EQUAL first AND address LESS_EQUAL last)
+        math(EXPR stored "${stored} + ${bytes}")
+        math(EXPR store_count "${store_count} + 1")
+      endif()
+    endforeach()
+    string(APPEND report " stores ${stored} bytes in ${store_count} instructions"
+                         " (expected ${STORED_BYTES}),")
+    if(NOT stored EQUAL STORED_BYTES)
+      set(wrong TRUE)
+    endif()
+  endif()
   if(wrong)
-    message(FATAL_ERROR "${report} which is not the arithmetic of one triangle pass")
+    message(FATAL_ERROR "${report} which is not the arithmetic and the stores of one triangle pass")
   endif()
   message(STATUS "${report} ${clean}")
 endfunction()

@@ -12,6 +12,9 @@ set(TRIVELOX_CODE_DIV "vdiv\\.f64[ \t]")
 set(TRIVELOX_CODE_SINGLE "v(n?mul|n?mla|n?mls|add|sub|div)\\.f32[ \t]")
 set(TRIVELOX_CODE_FORBIDDEN
     "vfn?m[as]\\.|v[a-z]+\\.f(16|32|64)[ \t]+q|v(add|sub|mul|div|n?mla|n?mls)\\.f32[ \t]+d")
+set(TRIVELOX_CODE_STORE
+    "4=(vstr[ \t]+s[0-9]+|str[ \t]+(r[0-9]+|sl|fp|ip|lr)), ,(r[0-9]+|sl|fp|ip|lr),"
+    "8=(vstr[ \t]+d[0-9]+|strd[ \t]+[a-z0-9]+, [a-z0-9]+), ,(r[0-9]+|sl|fp|ip|lr),")
 
 if(TRIVELOX_TARGET_QUERY)
   return()

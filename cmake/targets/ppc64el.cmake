@@ -11,6 +11,11 @@ set(TRIVELOX_CODE_DIV "(fdiv\\.?|xsdivdp)[ \t]")
 set(TRIVELOX_CODE_SINGLE "(f(add|sub|mul|div)s\\.?|xs(add|sub|mul|div)sp)[ \t]")
 set(TRIVELOX_CODE_FORBIDDEN
     "[fv]n?m(add|sub)|x[sv]n?m(add|sub)|xv(add|sub|mul|div)[ds]p[ \t]|v(add|sub)fp[ \t]")
+# r1 is the stack pointer; an indexed store names no register or r0 before its index.
+set(TRIVELOX_CODE_STORE "4=(stfsu?|stwu?|stxssp)[ \t]+[a-z]*[0-9]+,-?[0-9]+\\(r([02-9]|[1-3][0-9])\\)"
+    "4=(stfsu?x|stwu?x|stxsspx|stxsiwx)[ \t]+[a-z]*[0-9]+,(0|r[0-9]+),r[0-9]+"
+    "8=(stfdu?|stdu?|stxsd)[ \t]+[a-z]*[0-9]+,-?[0-9]+\\(r([02-9]|[1-3][0-9])\\)"
+    "8=(stfdu?x|stdu?x|stxsdx)[ \t]+[a-z]*[0-9]+,(0|r[0-9]+),r[0-9]+")
 
 if(TRIVELOX_TARGET_QUERY)
   return()

@@ -22,6 +22,9 @@ set(TRIVELOX_CODE_SUB "f64\\.sub")
 set(TRIVELOX_CODE_DIV "f64\\.div")
 set(TRIVELOX_CODE_SINGLE "f32\\.(add|sub|mul|div|sqrt)")
 set(TRIVELOX_CODE_FORBIDDEN "(v128|[if](8|16|32|64)x[0-9]+)\\.")
+# A function's locals are WebAssembly locals, not memory: every store is to memory (a local whose
+# address is taken lives in memory too, which this loop has none of).
+set(TRIVELOX_CODE_STORE "4=(f32|i32)\\.store" "8=(f64|i64)\\.store")
 
 if(TRIVELOX_TARGET_QUERY)
   return()

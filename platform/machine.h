@@ -1,6 +1,6 @@
 // What machine a run happens on, for reports: the processor, the logical CPUs this process may
-// use, the operating system and its kernel. Each host layer finds them its own way; a value it
-// cannot find is "unknown" (or 0 CPUs), never a guess.
+// use, the operating system and its kernel. Each port finds them its own way, in its machine.cpp;
+// a value it cannot find is "unknown" (or 0 CPUs), never a guess.
 #pragma once
 
 #include <string>
@@ -23,9 +23,6 @@ MachineIdentity machine_identity();
 // The logical CPUs this process may run on: its affinity mask, not the machine's count; 0 when
 // the host cannot tell.
 int usable_cpus();
-
-// Whether standard error is a terminal (on Windows, a console), where a tool may show progress.
-bool error_stream_is_terminal();
 
 // Readers of the texts a Linux kernel and distribution give, shared so that every host's tests
 // run them. Each returns "" when the text has nothing it can use.

@@ -4,7 +4,6 @@
 #include <sched.h>
 #endif
 #include <sys/utsname.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -68,10 +67,6 @@ MachineIdentity machine_identity() {
   machine.kernel =
       named ? std::string(names.sysname) + " " + names.release : std::string(unknown_value);
   return machine;
-}
-
-bool error_stream_is_terminal() {
-  return isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace trivelox::platform

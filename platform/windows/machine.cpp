@@ -125,9 +125,4 @@ MachineIdentity machine_identity() {
   return machine;
 }
 
-bool error_stream_is_terminal() {
-  DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-}
-
 }  // namespace trivelox::platform

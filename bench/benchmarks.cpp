@@ -13,6 +13,7 @@
 #include "driver/frame_loop.h"
 #include "driver/trace_record.h"
 #include "platform/fpu.h"
+#include "platform/machine.h"
 
 namespace trivelox::bench {
 namespace {
@@ -165,7 +166,9 @@ std::span<const Case> benchmarks() {
 }
 
 std::vector<int> thread_counts() {
-  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  // The CPUs this process may use (under taskset, in a container), not the machine's count.
+  const int usable = platform::usable_cpus();
+  const int cores = std::max(1, usable > 0 ? usable : int(std::thread::hardware_concurrency()));
   std::vector<int> counts;
   for (int n = 1; n < cores; n *= 2) {
     counts.push_back(n);

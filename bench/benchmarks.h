@@ -21,7 +21,7 @@ struct Case {
 
 std::span<const Case> benchmarks();
 
-// 1, 2, 4, ... below the number of cores, then the number of cores itself.
+// 1, 2, 4, ... below the logical CPUs this process may use, then that number itself.
 std::vector<int> thread_counts();
 
 // Registers every benchmark with the library, in the order of benchmarks().

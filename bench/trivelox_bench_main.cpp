@@ -27,6 +27,7 @@
 #include "platform/exit_status.h"
 #include "platform/fpu.h"
 #include "platform/host_info.h"
+#include "platform/machine.h"
 #include "platform/port.h"
 #include "platform/version.h"
 
@@ -293,7 +294,7 @@ void print_help() {
   for (const trivelox::bench::Case& b : trivelox::bench::benchmarks()) {
     std::printf("  %s%s\n      %s\n", b.name, b.threaded ? "/real_time/threads:N" : "", b.what);
   }
-  std::printf("  N is 1, 2, 4, ... up to the number of cores:");
+  std::printf("  N is 1, 2, 4, ... up to the logical CPUs this process may use:");
   for (int n : trivelox::bench::thread_counts()) {
     std::printf(" %d", n);
   }
@@ -338,6 +339,13 @@ void add_build_context() {
   benchmark::AddCustomContext("trivelox_architecture", platform::architecture_description());
   benchmark::AddCustomContext("trivelox_fpu", platform::fpu_description());
   benchmark::AddCustomContext("trivelox_c_library", platform::c_library_description());
+  const platform::MachineIdentity machine = platform::machine_identity();
+  benchmark::AddCustomContext("trivelox_cpu_model", machine.cpu_model);
+  benchmark::AddCustomContext("trivelox_logical_cpus", machine.logical_cpus > 0
+                                                           ? std::to_string(machine.logical_cpus)
+                                                           : platform::unknown_value);
+  benchmark::AddCustomContext("trivelox_os", machine.os);
+  benchmark::AddCustomContext("trivelox_kernel", machine.kernel);
 }
 
 // A results-file reporter that remembers whether all it wrote reached the file. The library opens

@@ -20,6 +20,9 @@ void start_up() noexcept;
 // and other character devices are not).
 bool output_is_terminal() noexcept;
 
+// Whether standard error is such a terminal, where a tool may show that it is working.
+bool error_is_terminal() noexcept;
+
 // Puts standard output in binary mode, where the host has a text mode: every byte goes out as it
 // is. False when it cannot. Without a standard output at all there is no mode to set, and that is
 // no failure: the writes then fail, and the tool reports the loss as any other.

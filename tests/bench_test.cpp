@@ -6,13 +6,14 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "affinity.h"
 #include "build_info.h"
 #include "child_process.h"
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
+#include "platform/machine.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
                                       "--benchmark_min_time=0.001", "--benchmark_format=json"})
                                .out;
   namespace platform = trivelox::platform;
+  const platform::MachineIdentity machine = platform::machine_identity();
   const struct {
     const char* key;
     std::string value;
@@ -108,6 +110,10 @@ TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
       {"trivelox_build_flags", TRIVELOX_BUILD_FLAGS},
       {"trivelox_compiler", platform::compiler_description()},
       {"trivelox_architecture", platform::architecture_description()},
+      {"trivelox_cpu_model", machine.cpu_model},
+      {"trivelox_logical_cpus", std::to_string(machine.logical_cpus)},
+      {"trivelox_os", machine.os},
+      {"trivelox_kernel", machine.kernel},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(json_string(json, e.key), e.value) << e.key;
@@ -118,14 +124,35 @@ TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
   EXPECT_NE(json_string(json, "trivelox_fpu").find(" in force"), std::string::npos);
 }
 
-// Thread counts 1, 2, 4, ... up to the core count, and on each, items per second are the whole
+// Under taskset, in a container: the thread counts stop at the CPUs the program may use.
+TEST(Bench, ThreadCountsStopAtTheUsableCpus) {
+  for (int limit : {1, 2, 3}) {
+    const trivelox::testing::LimitedAffinity limited(limit);
+    ASSERT_GE(limited.cpus(), 1);
+    std::vector<std::string> listed;
+    for (const std::string& name : lines(run_bench({"--benchmark_list_tests"}).out)) {
+      if (name.rfind("BM_frame_threads/", 0) == 0) {
+        listed.push_back(name);
+      }
+    }
+    std::vector<std::string> expected;
+    for (int n : {1, 2, 3}) {
+      if (n <= limited.cpus() && (n != 3 || limited.cpus() == 3)) {
+        expected.push_back("BM_frame_threads/real_time/threads:" + std::to_string(n));
+      }
+    }
+    EXPECT_EQ(listed, expected) << "limited to " << limited.cpus();
+  }
+}
+
+// Thread counts 1, 2, 4, ... up to the usable CPUs, and on each, items per second are the whole
 // machine's triangles per wall-clock second: 2000 triangles per frame over the wall-clock time of
 // one frame of the machine (the library's time per iteration, iterations of all threads counted).
 TEST(Bench, FramesOnEveryThreadCountGiveTheMachinesTrianglesPerSecond) {
   const std::string json = run_bench({"--benchmark_filter=BM_frame_threads",
                                       "--benchmark_min_time=0.001", "--benchmark_format=json"})
                                .out;
-  const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+  const int cores = std::max(1, trivelox::platform::usable_cpus());
   std::vector<double> expected_threads;
   for (int n = 1; n < cores; n *= 2) {
     expected_threads.push_back(n);

@@ -41,6 +41,17 @@ if(BENCH)
   endif()
 endif()
 
+# The known-good digests a porter compares with, as the programs carry them.
+set(installed_digests "${PREFIX}/share/trivelox/frame-digests.txt")
+if(NOT EXISTS "${installed_digests}")
+  message(FATAL_ERROR "not installed: share/trivelox/frame-digests.txt")
+endif()
+file(SHA256 "${installed_digests}" installed_sha)
+file(SHA256 "${SOURCE_DIR}/data/frame-digests.txt" source_sha)
+if(NOT installed_sha STREQUAL source_sha)
+  message(FATAL_ERROR "share/trivelox/frame-digests.txt is not data/frame-digests.txt")
+endif()
+
 # Every page in docs/ is installed, compressed, names the common sections and renders without a
 # warning where groff is at hand; man reads it as a file and finds it by name in the prefix.
 set(man_dir "${PREFIX}/share/man/man1")

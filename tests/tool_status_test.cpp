@@ -177,9 +177,18 @@ std::vector<Row> rows() {
           .ends(status_output_lost, "could not write the version"),
       row("verify_unknown_argument", verify, {"--frames"})
           .ends(status_usage, "unknown argument '--frames'"),
+      row("verify_against_without_file", verify, {"--json", "--against"})
+          .ends(status_usage, "missing file after '--against'"),
+      row("verify_against_missing_file", verify, {"--against=no-such-dir/good.trace"})
+          .ends(status_usage, "trivelox-verify: cannot open 'no-such-dir/good.trace': "),
 
       // The verifier's report, lost; the verdict still reaches standard error.
       row("verify_report_full", verify, {})
+          .out(Sink::full_device)
+          .ends(status_output_lost,
+                "could not write the report to standard output: No space left on device\n"
+                "trivelox-verify: verdict: PASS"),
+      row("verify_json_report_full", verify, {"--json"})
           .out(Sink::full_device)
           .ends(status_output_lost,
                 "could not write the report to standard output: No space left on device\n"

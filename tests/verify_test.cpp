@@ -1,16 +1,24 @@
 #include "tools/verify.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "affinity.h"
 #include "build_info.h"
 #include "child_process.h"
+#include "driver/frame_loop.h"
+#include "driver/trace_record.h"
 #include "kernel/numeric_rules.h"
 #include "output_capture.h"
 #include "platform/exit_status.h"
+#include "platform/host_info.h"
+#include "platform/machine.h"
 #include "platform/processor.h"
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
@@ -23,11 +31,21 @@ struct Delivered {
   std::string text;
 };
 
+// What the verifier found: the verdict, one core's run of `one_core_seconds`, and `frames` frames
+// on `threads` CPUs at once in `all_cpus_seconds`.
+Findings found(const Verdict& verdict, double one_core_seconds, int threads = 2,
+               long long frames = 4000, double all_cpus_seconds = 0.2) {
+  Findings f;
+  f.verdict = verdict;
+  f.pace = {one_core_seconds, threads, {frames, {}, all_cpus_seconds}};
+  return f;
+}
+
 // The report as the verifier writes it, and the exit status it ends with.
-Delivered report(const Verdict& verdict, double timed_seconds) {
+Delivered report(const Findings& findings, Format format = Format::text) {
   testing::captured_output.clear();
   tools::Output out(true, testing::capture_output);
-  Delivered d{deliver_report(out, verdict, timed_seconds), testing::captured_output};
+  Delivered d{deliver_report(out, findings, format), testing::captured_output};
   return d;
 }
 
@@ -60,7 +78,7 @@ TEST(Verify, AChangedValueFailsAsAMismatchAndNamesItsFrame) {
     EXPECT_EQ(verdict.differing_frames, 1);
     EXPECT_NE(verdict.whole_run, known_whole_run);
 
-    const Delivered d = report(verdict, 0.164);
+    const Delivered d = report(found(verdict, 0.164));
     EXPECT_EQ(d.status, status_mismatch) << d.text;
     EXPECT_TRUE(contains(d.text, "FAIL: 1 of 2000 frames differ")) << d.text;
     EXPECT_TRUE(contains(d.text, "first frame that differs: " + std::to_string(fault.frame)))
@@ -102,7 +120,7 @@ TEST(Verify, IncompleteOrInconsistentDigestsFail) {
     EXPECT_FALSE(verdict.pass) << c.what;
     EXPECT_EQ(verdict.differing_frames, c.differing_frames) << c.what;
     EXPECT_EQ(verdict.first_differing_frame, c.first_differing_frame) << c.what;
-    const Delivered d = report(verdict, 0.164);
+    const Delivered d = report(found(verdict, 0.164));
     EXPECT_EQ(d.status, status_mismatch) << c.what;
     EXPECT_EQ(contains(d.text, "first frame that differs: 0\n"), c.differing_frames > 0) << d.text;
     EXPECT_FALSE(contains(d.text, "--frames -1")) << d.text;
@@ -114,7 +132,8 @@ TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThree) {
                               {false, 3, 17, std::string(64, '0')}};
   for (const Verdict& verdict : verdicts) {
     tools::Output full(true, testing::refuse_output);
-    EXPECT_EQ(deliver_report(full, verdict, 0.164), 3) << "pass: " << verdict.pass;
+    EXPECT_EQ(deliver_report(full, found(verdict, 0.164)), status_output_lost)
+        << "pass: " << verdict.pass;
   }
 }
 
@@ -160,7 +179,8 @@ TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
 }
 
 TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
-  const Delivered d = report({true, 0, -1, std::string(known_whole_run)}, 0.164);
+  const Delivered d =
+      report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 8000, 0.2));
   EXPECT_EQ(d.status, status_success) << d.text;
   EXPECT_EQ(d.text.find("trivelox-verify: PASS: all 2000 frames match"), 0u) << d.text;
   EXPECT_TRUE(
@@ -175,12 +195,150 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
         "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
         "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
         "apart\n",
-        "\npace:         24390244 triangles per second in the frame loop alone\n",
+        "\npace:         24390244 triangles per second on one core, in the frame loop alone\n",
+        // 8000 frames of 2000 triangles in 0.2 s; 80000000 / 24390244 = 3.28
+        "\nall CPUs:     80000000 triangles per second on 4 threads at once, 3.28 times one "
+        "core\n",
         "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
         "one step off the pace\n"}) {
     EXPECT_TRUE(contains(d.text, line)) << "no '" << line << "' in\n" << d.text;
   }
   EXPECT_TRUE(contains(d.text, "-ffp-contract=off")) << "the numeric flags are named";
+  const platform::MachineIdentity machine = platform::machine_identity();
+  for (const std::string& line :
+       {"\nprocessor:    " + machine.cpu_model + "\n",
+        "\nlogical CPUs: " + std::to_string(machine.logical_cpus) + " usable by this process\n",
+        "\nOS:           " + machine.os + "\n", "\nkernel:       " + machine.kernel + "\n"}) {
+    EXPECT_TRUE(contains(d.text, line)) << "no '" << line << "' in\n" << d.text;
+  }
+}
+
+// The same findings as one JSON object, numbers as numbers, what is absent as null.
+TEST(Verify, JsonReportCarriesEveryField) {
+  Findings failing = found({false, 2, 1234, std::string(64, 'a')}, 0.164, 4, 8000, 0.2);
+  failing.difference = ValueDifference{1234, 5, 23, 0x3F800001u, 0x3F800000u, "good.trace"};
+  failing.against = "good.trace";
+  const Delivered pass =
+      report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 8000, 0.2), Format::json);
+  const Delivered fail = report(failing, Format::json);
+  EXPECT_EQ(pass.status, status_success);
+  EXPECT_EQ(fail.status, status_mismatch);
+  const nlohmann::json p = nlohmann::json::parse(pass.text);
+  const nlohmann::json f = nlohmann::json::parse(fail.text);
+
+  EXPECT_EQ(p["verdict"], "PASS");
+  EXPECT_EQ(p["differing_frames"], 0);
+  EXPECT_TRUE(p["first_differing_frame"].is_null());
+  EXPECT_TRUE(p["first_differing_value"].is_null());
+  EXPECT_EQ(p["whole_run_sha256"], std::string(known_whole_run));
+  EXPECT_EQ(f["verdict"], "FAIL");
+  EXPECT_EQ(f["differing_frames"], 2);
+  EXPECT_EQ(f["first_differing_frame"], 1234);
+  EXPECT_EQ(f["first_differing_frame_command"], "trivelox-trace --frames 1234:1235 --text");
+  EXPECT_EQ(f["whole_run_sha256"], std::string(64, 'a'));
+  EXPECT_EQ(f["known_good_whole_run_sha256"], std::string(known_whole_run));
+  const nlohmann::json& d = f["first_differing_value"];
+  EXPECT_EQ(d["frame"], 1234);
+  EXPECT_EQ(d["triangle"], 5);
+  EXPECT_EQ(d["value"], 23);
+  EXPECT_EQ(d["value_name"], "w of vertex 2");
+  EXPECT_EQ(d["here_bits"], "0x3F800001");
+  EXPECT_EQ(d["here"], double(std::bit_cast<float>(0x3F800001u)));
+  EXPECT_EQ(d["known_good_bits"], "0x3F800000");
+  EXPECT_EQ(d["known_good"], 1.0);
+  EXPECT_EQ(d["known_good_source"], "good.trace");
+
+  const nlohmann::json& build = p["build"];
+  EXPECT_EQ(build["version"], TRIVELOX_VERSION);
+  EXPECT_EQ(build["build_type"], TRIVELOX_BUILD_TYPE);
+  EXPECT_EQ(build["flags"], TRIVELOX_BUILD_FLAGS);
+  EXPECT_EQ(build["compiler"], platform::compiler_description());
+  EXPECT_EQ(build["architecture"], platform::architecture_description());
+  EXPECT_EQ(build["c_library"], platform::c_library_description());
+  EXPECT_EQ(build["fpu"], platform::fpu_description());
+  if (*TRIVELOX_GIT_COMMIT != '\0') {
+    EXPECT_EQ(build["commit"], TRIVELOX_GIT_COMMIT);
+  }
+  const platform::MachineIdentity machine = platform::machine_identity();
+  EXPECT_EQ(p["machine"]["cpu_model"], machine.cpu_model);
+  EXPECT_EQ(p["machine"]["logical_cpus"], machine.logical_cpus);
+  EXPECT_EQ(p["machine"]["os"], machine.os);
+  EXPECT_EQ(p["machine"]["kernel"], machine.kernel);
+
+  const nlohmann::json& t = p["timing"];
+  EXPECT_NEAR(t["ticks"].get<double>(), 16.4, 1e-9);
+  EXPECT_EQ(t["step_percent"].get<double>(), fineness(0.164).step_percent);
+  EXPECT_NEAR(t["one_core_triangles_per_second"].get<double>(), 4e6 / 0.164, 1e-3);
+  EXPECT_EQ(t["all_cpus_threads"], 4);
+  EXPECT_NEAR(t["all_cpus_triangles_per_second"].get<double>(), 8e7, 1e-3);
+  EXPECT_NEAR(t["speed_up"].get<double>(), 8e7 / (4e6 / 0.164), 1e-9);
+  EXPECT_EQ(t["figure"], 25000000);
+  EXPECT_EQ(t["figure_whole_ticks"], 16);
+  EXPECT_EQ(t["next_figure"], 23529411);
+  EXPECT_EQ(t["next_figure_whole_ticks"], 17);
+}
+
+// A differing value and its known-good one, as the porter reads them.
+TEST(Verify, TextReportShowsTheDifferingValueBesideTheKnownGoodOne) {
+  Findings failing = found({false, 1, 7, std::string(64, 'a')}, 0.164);
+  failing.against = "good.trace";
+  failing.difference = ValueDifference{7, 1999, 2, 0xBF000000u, 0x7F800000u, "good.trace"};
+  const Delivered d = report(failing);
+  EXPECT_TRUE(contains(d.text,
+                       "\nfirst differing value: triangle 1999, value 2 (sx of vertex 1)\n"
+                       "  here:       -0.5 (0xBF000000)\n"
+                       "  known good: inf (0x7F800000), from good.trace\n"))
+      << d.text;
+  failing.difference.reset();
+  failing.against_problem = "'good.trace' holds frames 0 to 3, not frame 7";
+  EXPECT_TRUE(
+      contains(report(failing).text,
+               "\nknown-good values: none: 'good.trace' holds frames 0 to 3, not frame 7\n"));
+  failing.against = failing.against_problem = "";
+  EXPECT_TRUE(contains(report(failing).text,
+                       "\nknown-good values: trivelox-trace --frames 7:8 > FILE on a machine that "
+                       "passes, then trivelox-verify --against FILE here\n"));
+}
+
+TEST(Verify, ValuesAreNamedInTheRecordsOrder) {
+  const std::pair<int, const char*> names[] = {
+      {0, "sx of vertex 0"}, {1, "sy of vertex 0"},  {5, "sy of vertex 2"},
+      {6, "cx of vertex 0"}, {10, "cy of vertex 1"}, {14, "cz of vertex 2"},
+      {15, "u of vertex 0"}, {19, "v of vertex 1"},  {23, "w of vertex 2"}};
+  for (const auto& [value, name] : names) {
+    EXPECT_EQ(value_name(value), name);
+  }
+}
+
+// Each thread renders on its own workload, prepared in its own storage, frames in run order, for
+// the time asked; at least one frame each.
+TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
+  trace::Record after_frame_0{};
+  auto reference = std::make_unique<Workload>();
+  prepare_workload(*reference);
+  run_frames(*reference, 0, 1);
+  after_frame_0 = trace::encode_record(reference->work);
+
+  const auto loads = std::make_unique<OwnWorkload[]>(3);
+  const RunAtOnce none = render_at_once({loads.get(), 3}, 0.0);
+  EXPECT_EQ(none.frames, 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(trace::encode_record(loads[i].load.work), after_frame_0) << "workload " << i;
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&loads[i]) % 128, 0u) << "workload " << i;
+  }
+  // Each ends with the last triangle of the last frame it counts.
+  const RunAtOnce timed = render_at_once({loads.get(), 3}, 0.05);
+  EXPECT_GE(timed.seconds, 0.05);
+  ASSERT_EQ(timed.thread_frames.size(), 3u);
+  EXPECT_EQ(timed.frames, timed.thread_frames[0] + timed.thread_frames[1] + timed.thread_frames[2]);
+  for (int i = 0; i < 3; ++i) {
+    const long long frames = timed.thread_frames[std::size_t(i)];
+    EXPECT_GE(frames, 1) << "workload " << i;
+    const int last = int((frames - 1) % frame_count);
+    run_frames(*reference, last, last + 1);
+    EXPECT_EQ(trace::encode_record(loads[i].load.work), trace::encode_record(reference->work))
+        << "workload " << i << " after " << frames << " frames";
+  }
 }
 
 // The real program on this build: every frame matches, the status says so, and the report says
@@ -204,6 +362,28 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
                 unsigned(platform::Processor::run_setting));
   EXPECT_TRUE(contains(o.out, testing::text_stream(in_force))) << o.out;
   EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;
+}
+
+// As a user on two CPUs (taskset -c 0,1) asks for it: one JSON object that names this machine.
+TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
+  const testing::LimitedAffinity limited(2);
+  ASSERT_GE(limited.cpus(), 1);
+  const testing::Outcome o = testing::run_program(
+      TRIVELOX_VERIFY_PATH, {{"--json"}, testing::Sink::captured, testing::Sink::captured});
+  EXPECT_EQ(o.status, status_success) << o.out << o.err;
+  EXPECT_EQ(o.err, "");
+  const nlohmann::json j = nlohmann::json::parse(o.out);
+  EXPECT_EQ(j["verdict"], "PASS");
+  EXPECT_EQ(j["differing_frames"], 0);
+  EXPECT_EQ(j["whole_run_sha256"], std::string(known_whole_run));
+  const platform::MachineIdentity machine = platform::machine_identity();
+  EXPECT_EQ(j["machine"]["cpu_model"], machine.cpu_model);
+  EXPECT_EQ(j["machine"]["logical_cpus"], limited.cpus());
+  EXPECT_EQ(j["machine"]["os"], machine.os);
+  EXPECT_EQ(j["machine"]["kernel"], machine.kernel);
+  EXPECT_EQ(j["timing"]["all_cpus_threads"], limited.cpus());
+  EXPECT_GT(j["timing"]["one_core_triangles_per_second"].get<double>(), 0);
+  EXPECT_GT(j["timing"]["all_cpus_triangles_per_second"].get<double>(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "driver/frame.h"
 #include "tools/output.h"
@@ -28,8 +32,62 @@ Fineness fineness(double seconds);
 // prepared, then all 2000 frames as the program renders them, with no observer and no prints.
 double time_frame_loop(Workload& load);
 
+// One thread's workload on cache lines of its own (128 bytes, as processors that fetch 64-byte
+// lines in pairs need), so that no other thread's stores share a line with it.
+struct alignas(128) OwnWorkload {
+  Workload load;
+};
+
+// Frames rendered on many threads at once, and the wall-clock seconds from their common start to
+// the last one's end.
+struct RunAtOnce {
+  long long frames = 0;                  // of all threads
+  std::vector<long long> thread_frames;  // of each, in the order of the workloads
+  double seconds = 0;
+};
+
+// One thread per workload, each preparing its own, then all together rendering its frames in
+// run order (from frame 0, round again after the last) until `seconds` have passed, at least
+// one frame each. A fixed time, not a fixed amount of work: many slow CPUs take no longer.
+RunAtOnce render_at_once(std::span<OwnWorkload> loads, double seconds);
+
+// The machine's pace: one run of the frame loop on one thread, then frames on `threads` at once.
+struct Pace {
+  double one_core_seconds = 0;
+  int threads = 1;
+  RunAtOnce all_cpus;
+};
+
+// The triangles per second of `frames` frames rendered in `seconds`.
+double triangles_per_second(double frames, double seconds);
+
+// The first value of a differing frame's records that differs from a trace known to be good.
+struct ValueDifference {
+  int frame = 0;
+  int triangle = 0;
+  int value = 0;                 // 0 to 23, in the record's order
+  std::uint32_t here = 0;        // the value's bits here, as the trace writes them
+  std::uint32_t known_good = 0;  // and in the known-good trace
+  std::string source;            // where the known-good trace came from
+};
+
+// The name of a record's value: "sx of vertex 0" ... "w of vertex 2".
+std::string value_name(int value);
+
+// What the report says: the verdict, the machine's pace, and for a differing frame, where a
+// known-good trace was given, its first differing value.
+struct Findings {
+  Verdict verdict;
+  Pace pace;
+  std::optional<ValueDifference> difference;
+  std::string against;          // the known-good trace given (--against), "" when none
+  std::string against_problem;  // why it gave no value for the differing frame, "" when it did
+};
+
+enum class Format { text, json };
+
 // Writes the report to `out` and returns the exit status: 0 when every frame matches, 1 when any
 // differs, 3 when the report could not be written (said on standard error, with the verdict).
-int deliver_report(tools::Output& out, const Verdict& verdict, double timed_seconds);
+int deliver_report(tools::Output& out, const Findings& findings, Format format = Format::text);
 
 }  // namespace trivelox::verify

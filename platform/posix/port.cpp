@@ -29,6 +29,10 @@ bool output_is_terminal() noexcept {
   return isatty(STDOUT_FILENO);
 }
 
+bool error_is_terminal() noexcept {
+  return isatty(STDERR_FILENO);
+}
+
 // A POSIX stream has no text mode: its bytes go out as they are.
 bool set_binary_output() noexcept {
   return true;

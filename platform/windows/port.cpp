@@ -25,6 +25,11 @@ bool output_is_terminal() noexcept {
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
 }
 
+bool error_is_terminal() noexcept {
+  DWORD mode = 0;
+  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), &mode) != 0;
+}
+
 // Without it the C runtime puts a CR before each LF. Without a standard output at all (EBADF)
 // there is no mode to set.
 bool set_binary_output() noexcept {

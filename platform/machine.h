@@ -1,0 +1,38 @@
+// What machine a run happens on, for reports: the processor, the logical CPUs this process may
+// use, the operating system and its kernel. Each port finds them its own way, in its machine.cpp;
+// a value it cannot find is "unknown" (or 0 CPUs), never a guess.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace trivelox::platform {
+
+inline constexpr const char* unknown_value = "unknown";
+
+struct MachineIdentity {
+  std::string cpu_model;  // the processor's name as the system gives it
+  int logical_cpus = 0;   // logical CPUs this process may run on (its affinity); 0: unknown
+  std::string os;         // the operating system's name and version
+  std::string kernel;     // the kernel's name and release
+};
+
+// This machine, as its host layer finds it now.
+MachineIdentity machine_identity();
+
+// The logical CPUs this process may run on: its affinity mask, not the machine's count; 0 when
+// the host cannot tell.
+int usable_cpus();
+
+// Readers of the texts a Linux kernel and distribution give, shared so that every host's tests
+// run them. Each returns "" when the text has nothing it can use.
+//
+// The processor's name from /proc/cpuinfo, from the field its architecture's kernel fills:
+// "model name" (x86, 32-bit ARM), "Processor" (older 32-bit ARM), "cpu" (POWER), "uarch"
+// (RISC-V), the machine type of IBM Z, and the implementer and part numbers of 64-bit ARM,
+// whose kernel gives no name.
+std::string cpu_model_from_cpuinfo(std::string_view cpuinfo);
+// The distribution's name and version from os-release: PRETTY_NAME, else NAME and VERSION.
+std::string os_from_os_release(std::string_view os_release);
+
+}  // namespace trivelox::platform

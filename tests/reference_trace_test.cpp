@@ -1,0 +1,223 @@
+// A porter's known-good values: a trace written elsewhere (trivelox-verify --against FILE),
+// recognised or refused, and the first value of a differing frame beside its known-good one; and
+// the progress a terminal shows meanwhile.
+#include "tools/reference_trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "driver/trace_record.h"
+#include "platform/exit_status.h"
+#include "tools/output.h"
+#include "tools/trace.h"
+#include "tools/verify.h"
+#include "tools/verify_progress.h"
+
+namespace trivelox::verify {
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A path in the temporary folder that no other test process uses.
+std::string temporary_path(const std::string& name) {
+  static const std::string tag = std::to_string(std::random_device{}());
+  return ::testing::TempDir() + "trivelox_" + tag + "_" + name;
+}
+
+// Where trace_file writes the trace.
+std::FILE* trace_destination = nullptr;
+int write_to_trace_file(const char* bytes, std::size_t size, bool) noexcept {
+  return std::fwrite(bytes, 1, size, trace_destination) == size ? 0 : EIO;
+}
+
+// A file holding frames [first, end) of the trace, as trivelox-trace writes them, then `extra`.
+std::string trace_file(const std::string& name, int first, int end, bool text = false,
+                       const std::string& extra = "") {
+  const std::string path = temporary_path(name);
+  trace_destination = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(trace_destination, nullptr) << path;
+  auto load = std::make_unique<Workload>();
+  tools::Output out(false, write_to_trace_file);
+  trace::write_trace(*load, out, first, end, text);
+  std::fwrite(extra.data(), 1, extra.size(), trace_destination);
+  std::fclose(trace_destination);
+  return path;
+}
+
+std::string file_of(const std::string& name, const std::string& bytes) {
+  const std::string path = temporary_path(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+TEST(ReferenceTrace, ATraceFromElsewhereGivesTheFirstDifferingValueAndItsKnownGoodOne) {
+  const std::string path = trace_file("good.trace", 1234, 1236);
+  ReferenceTrace reference;
+  ASSERT_EQ(reference.open(path), "");
+  EXPECT_EQ(reference.first_frame(), 1234);
+  EXPECT_EQ(reference.end_frame(), 1236);
+
+  // One value one ulp off, as a wrong build would compute it; the values before it right.
+  const struct {
+    int frame, triangle;
+    std::size_t byte;
+    int value;
+  } faults[] = {{1234, 5, 95, 23}, {1235, 0, 0, 0}, {1235, 1999, 41, 10}};
+  auto load = std::make_unique<Workload>();
+  for (const auto& fault : faults) {
+    const auto inspect = [&](int f, int t, trace::Record& r) {
+      if (f == fault.frame && t == fault.triangle) {
+        r[fault.byte] ^= 1;
+      }
+    };
+    const Verdict verdict = compare(hash_workload(*load, inspect), known_frame_digests());
+    ASSERT_EQ(verdict.first_differing_frame, fault.frame);
+    std::vector<unsigned char> good;
+    ASSERT_EQ(reference.read_frame(fault.frame, good), "");
+    const auto d = first_value_difference(*load, fault.frame, good, inspect);
+    ASSERT_TRUE(d) << "frame " << fault.frame;
+    EXPECT_EQ(d->frame, fault.frame);
+    EXPECT_EQ(d->triangle, fault.triangle);
+    EXPECT_EQ(d->value, fault.value);
+    EXPECT_EQ(d->here ^ d->known_good, 1u << (8 * (fault.byte % 4))) << "only the planted bit";
+    // The known-good value is the one this build computes without the fault.
+    EXPECT_FALSE(first_value_difference(*load, fault.frame, good, [](int, int, trace::Record&) {}));
+  }
+  std::remove(path.c_str());
+}
+
+// A file that is not a known-good trace is refused before the run, saying why.
+TEST(ReferenceTrace, AMissingShortOrForeignFileIsRefusedWithItsReason) {
+  const std::string frame(bytes_per_frame, '\0');
+  const struct {
+    const char* what;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"missing", temporary_path("none.trace"), "cannot open '"},
+      {"empty", file_of("empty.trace", ""), " is 0 bytes, not a whole number of frames"},
+      {"short", trace_file("short.trace", 0, 1, false, std::string(100, 'x')),
+       " is 192100 bytes, not a whole number of frames of a binary trace (192000 bytes each)"},
+      {"text", trace_file("text.trace", 0, 1, true), "not a whole number of frames"},
+      {"zeros", file_of("zeros.trace", frame), "is not a known-good trace of this workload"},
+  };
+  for (const auto& c : cases) {
+    ReferenceTrace reference;
+    const std::string problem = reference.open(c.path);
+    EXPECT_TRUE(contains(problem, c.reason)) << c.what << ": " << problem;
+    EXPECT_TRUE(contains(problem, c.path)) << c.what << ": " << problem;
+    std::remove(c.path.c_str());
+  }
+}
+
+// A known-good first frame does not vouch for the rest: each frame read is checked.
+TEST(ReferenceTrace, AFrameTheFileDoesNotHoldOrHoldsWronglyGivesNoValue) {
+  const std::string path = trace_file("partly.trace", 3, 5);
+  {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(bytes_per_frame) + 7);
+    file.put('\x55');
+  }
+  ReferenceTrace reference;
+  ASSERT_EQ(reference.open(path), "");
+  std::vector<unsigned char> bytes;
+  EXPECT_EQ(reference.read_frame(3, bytes), "");
+  EXPECT_TRUE(contains(reference.read_frame(4, bytes), "are not the known-good ones"));
+  EXPECT_TRUE(contains(reference.read_frame(7, bytes),
+                       "holds frames 3 to 4, not frame 7; write it with trivelox-trace "
+                       "--frames 7:8 > FILE"));
+  std::remove(path.c_str());
+}
+
+// The program refuses the file before the run, with status 2.
+TEST(ReferenceTrace, TheVerifierRefusesAForeignFileBeforeItsRun) {
+  const std::string path = file_of("foreign.trace", std::string(bytes_per_frame, 'x'));
+  const testing::Outcome o =
+      testing::run_program(TRIVELOX_VERIFY_PATH,
+                           {{"--against", path}, testing::Sink::captured, testing::Sink::captured});
+  EXPECT_EQ(o.status, status_usage);
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(contains(o.err, "trivelox-verify: '" + path + "' is not a known-good trace"))
+      << o.err;
+  std::remove(path.c_str());
+}
+
+std::string text_of(std::FILE* file) {
+  std::rewind(file);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n = 0; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) {
+    text.append(buffer, n);
+  }
+  std::fclose(file);
+  return text;
+}
+
+TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
+  using std::chrono::milliseconds;
+  const struct {
+    const char* what;
+    bool terminal;
+    milliseconds delay;
+    bool shown;
+  } cases[] = {{"a slow run on a terminal", true, milliseconds(0), true},
+               {"a quick run on a terminal", true, milliseconds(60000), false},
+               {"a slow run elsewhere", false, milliseconds(0), false}};
+  for (const auto& c : cases) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      Progress progress(file, c.terminal, c.delay, milliseconds(5));
+      progress.step("checking every frame");
+      progress.frames_done(17);
+      std::this_thread::sleep_for(milliseconds(200));
+    }
+    const std::string text = text_of(file);
+    if (!c.shown) {
+      EXPECT_EQ(text, "") << c.what;
+      continue;
+    }
+    const std::string line = "\rtrivelox-verify: checking every frame, frame 17 of 2000 (0 s)";
+    std::string cleared(line.size() + 1, ' ');
+    cleared.front() = cleared.back() = '\r';
+    EXPECT_TRUE(contains(text, line)) << c.what << ": " << text;
+    EXPECT_TRUE(text.ends_with(cleared)) << c.what << ": " << text;
+  }
+}
+
+// The program on a terminal says it is working when its run takes a while.
+TEST(Progress, TheVerifierShowsItOnATerminal) {
+  if (const std::string lack = testing::host_lacks(testing::Sink::terminal); !lack.empty()) {
+    GTEST_SKIP() << lack;
+  }
+  const testing::Outcome o = testing::run_program(
+      TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::terminal});
+  EXPECT_EQ(o.status, status_success) << o.err;
+  EXPECT_TRUE(contains(o.out, "PASS")) << o.out;
+  // It shows the line once the run has taken a second (the process's start-up a little
+  // earlier), and clears it at the end.
+  if (o.elapsed > std::chrono::milliseconds(1500)) {
+    EXPECT_TRUE(contains(o.err, "\rtrivelox-verify: ")) << o.err;
+  } else if (o.elapsed < std::chrono::milliseconds(1000)) {
+    EXPECT_EQ(o.err, "") << "a quick run shows nothing";
+  }
+  if (!o.err.empty()) {
+    EXPECT_EQ(o.err.rfind("\rtrivelox-verify: ", 0), 0u) << o.err;
+    EXPECT_TRUE(o.err.ends_with(" \r")) << "the line is cleared at the end: " << o.err;
+  }
+}
+
+}  // namespace
+}  // namespace trivelox::verify

@@ -1,0 +1,71 @@
+// A trace known to be good, made by trivelox-trace on another machine (trivelox-verify
+// --against FILE): the frames it holds, recognised by their known-good digests, and the first
+// value of a differing frame that differs from it.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/frame.h"
+#include "driver/frame_loop.h"
+#include "driver/trace_record.h"
+#include "tools/verify_report.h"
+
+namespace trivelox::verify {
+
+inline constexpr std::size_t bytes_per_frame =
+    std::size_t(triangle_count) * trace::bytes_per_record;
+
+class ReferenceTrace {
+ public:
+  // Opens the binary trace at `path` and checks that it holds whole frames, the first of them
+  // one of the known-good frames. Returns "" when it does, else what is wrong with it.
+  std::string open(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  int first_frame() const { return first_; }
+  int end_frame() const { return first_ + frames_; }
+
+  // The records of frame `frame`, checked against its known-good digest, into `bytes`. Returns ""
+  // or what is wrong: the file does not hold the frame, or holds other values for it.
+  std::string read_frame(int frame, std::vector<unsigned char>& bytes);
+
+ private:
+  std::ifstream in_;
+  std::string path_;
+  int first_ = 0;   // the frame that the file begins with
+  int frames_ = 0;  // how many frames it holds
+};
+
+// Renders frame `frame` again, each record seen by `inspect` as the verdict's run saw it, and
+// compares its records with `reference`, the same frame's known-good records: the first value
+// that differs, if any.
+template <class Inspect>
+std::optional<ValueDifference> first_value_difference(Workload& load, int frame,
+                                                      const std::vector<unsigned char>& reference,
+                                                      Inspect&& inspect) {
+  std::optional<ValueDifference> found;
+  prepare_workload(load);
+  run_frames(load, frame, frame + 1, [&](int f, int t, const TriangleWork& work) {
+    trace::Record record = trace::encode_record(work);
+    inspect(f, t, record);
+    const unsigned char* good = reference.data() + std::size_t(t) * trace::bytes_per_record;
+    for (std::size_t i = 0; i < trace::values_per_record && !found; ++i) {
+      std::uint32_t here = 0;
+      std::uint32_t known = 0;
+      for (std::size_t b = 0; b < 4; ++b) {
+        here |= std::uint32_t(record[4 * i + b]) << (8 * b);
+        known |= std::uint32_t(good[4 * i + b]) << (8 * b);
+      }
+      if (here != known) {
+        found = ValueDifference{f, t, int(i), here, known, {}};
+      }
+    }
+  });
+  return found;
+}
+
+}  // namespace trivelox::verify

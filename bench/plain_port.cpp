@@ -123,12 +123,20 @@ struct Record {
   }
 };
 
+// A test's build of the bench (never the bench itself) has a plain port that differs: it skips
+// each frame's first triangle, which leaves the frame's last triangle as it was.
+#if defined(TRIVELOX_TEST_PLAIN_PORT_DIFFERS)
+constexpr int first_triangle = 1;
+#else
+constexpr int first_triangle = 0;
+#endif
+
 // With two instances of the loop each function has two callers; flattened, each instance is the
 // one straight loop that a port with one caller per function gets from the compiler anyway.
 template <class Recorder>
 [[gnu::flatten]] static void frame_loop(int frame, Recorder record) {
   view(200.0f, float(frame), float(frame));
-  for (int t = 0; t < 2000; ++t) {
+  for (int t = first_triangle; t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
       project(tri_x[t][k], tri_y[t][k], tri_z[t][k], &scr[k][0], &scr[k][1]);
       cam[k][0] = cam_x;

@@ -8,6 +8,7 @@ macro(trivelox_x86_code math)
   # main), no base (an index alone), or an absolute address; offsets in hexadecimal (GNU objdump)
   # or decimal (LLVM's, which also puts a space after the comma).
   set(trivelox_x86_memory "([ \t]?-?[0-9a-fx]*\\(%[re](ip|[abcd]x|[sd]i|[89]|1[0-5])|[ \t]?[0-9a-fx]*\\(%[re]bp|[ \t]?\\(,|[ \t]?0x[0-9a-f]+$)")
+  set(TRIVELOX_CODE_CALL "call[lq]?")
   if("${math}" STREQUAL "x87")
     set(TRIVELOX_CODE_MUL "fi?mul[lsp]?[ \t]")
     set(TRIVELOX_CODE_ADD "fi?add[lsp]?[ \t]")

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "affinity.h"
@@ -114,6 +119,7 @@ TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
       {"trivelox_logical_cpus", std::to_string(machine.logical_cpus)},
       {"trivelox_os", machine.os},
       {"trivelox_kernel", machine.kernel},
+      {"trivelox_c_library", platform::c_library_description()},
   };
   for (const auto& e : expected) {
     EXPECT_EQ(json_string(json, e.key), e.value) << e.key;
@@ -142,6 +148,91 @@ TEST(Bench, ThreadCountsStopAtTheUsableCpus) {
       }
     }
     EXPECT_EQ(listed, expected) << "limited to " << limited.cpus();
+  }
+}
+
+// Each benchmark run in JSON results, in order: its name and the number that follows `key` in it.
+std::vector<std::pair<std::string, double>> runs(const std::string& json, const std::string& key) {
+  std::vector<std::pair<std::string, double>> result;
+  const std::string opening = "\"name\": \"";
+  for (std::size_t i = json.find(opening); i != std::string::npos;) {
+    const std::size_t next = json.find(opening, i + 1);
+    const std::string run = json.substr(i, next == std::string::npos ? next : next - i);
+    const std::vector<double> value = json_numbers(run, key);
+    result.emplace_back(json_string(run, "name"), value.empty() ? -1.0 : value[0]);
+    i = next;
+  }
+  return result;
+}
+
+// Items per second over one iteration's processor time: what one iteration of each benchmark
+// does, in triangles, vertices or views.
+TEST(Bench, EachBenchmarksItemsPerIterationAreWhatOneIterationDoes) {
+  const std::string json = run_bench({"--benchmark_filter=^BM_[a-z_]+$",
+                                      "--benchmark_min_time=0.001", "--benchmark_format=json"})
+                               .out;
+  EXPECT_EQ(json_string(json, "time_unit"), "ns");
+  const auto cpu_ns = runs(json, "cpu_time");
+  const auto rate = runs(json, "items_per_second");
+  const struct {
+    const char* name;
+    double items;
+  } expected[] = {
+      {"BM_set_view", 1},      {"BM_project_vertex", 1}, {"BM_setup_and_evaluate_gradients", 1},
+      {"BM_triangle_pass", 1}, {"BM_frame", 2000},       {"BM_plain_port_frame", 2000},
+  };
+  ASSERT_EQ(cpu_ns.size(), std::size(expected)) << json;
+  ASSERT_EQ(rate.size(), std::size(expected)) << json;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(rate[i].first, expected[i].name);
+    EXPECT_NEAR(rate[i].second * cpu_ns[i].second * 1e-9, expected[i].items,
+                expected[i].items * 0.01)
+        << expected[i].name;
+  }
+}
+
+// Every thread renders its own workload in its own storage: under ThreadSanitizer, frames on two
+// threads at once touch no byte that the other writes (threads sharing one workload would write
+// the same records unsynchronised, and the sanitizer reports each such race).
+TEST(Bench, ThreadsWriteNoStorageInCommonUnderThreadSanitizer) {
+#if !defined(TRIVELOX_BENCH_THREAD_SANITIZER_PATH)
+  GTEST_SKIP() << "no ThreadSanitizer here: a cross or sanitizer build, or a compiler whose "
+                  "runtime does not run";
+#else
+  if (std::thread::hardware_concurrency() < 2) {
+    GTEST_SKIP() << "one core: no run on two threads";
+  }
+  const Outcome o =
+      run_program(TRIVELOX_BENCH_THREAD_SANITIZER_PATH,
+                  ChildRun{{"--benchmark_filter=BM_frame_threads/real_time/threads:2$",
+                            "--benchmark_min_time=0.001"}});
+  EXPECT_EQ(o.status, status_success) << o.err;
+  EXPECT_NE(o.out.find("BM_frame_threads/real_time/threads:2 "), std::string::npos) << o.out;
+  EXPECT_EQ(o.err.find("ThreadSanitizer"), std::string::npos) << o.err;
+#endif
+}
+
+// A build whose plain port skips each frame's first triangle, which leaves each frame's last
+// triangle as it was: the self-check over every triangle finds it, says where, and nothing runs.
+TEST(Bench, APlainPortThatDiffersEndsWithStatusOneAndNothingRun) {
+  const std::string results =
+      ::testing::TempDir() + "trivelox_differs_" + std::to_string(std::random_device{}()) + ".json";
+  std::remove(results.c_str());
+  const Outcome o =
+      run_program(TRIVELOX_BENCH_PLAIN_PORT_DIFFERS_PATH,
+                  ChildRun{{"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001",
+                            "--benchmark_out=" + results}});
+  EXPECT_EQ(o.status, trivelox::status_mismatch) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("the plain port differs from the benchmark in frame 0, triangle 0,"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("BM_set_view"), std::string::npos) << o.err;
+  std::FILE* file = std::fopen(results.c_str(), "r");
+  EXPECT_EQ(file, nullptr) << "a results file was written";
+  if (file != nullptr) {
+    std::fclose(file);
+    std::remove(results.c_str());
   }
 }
 

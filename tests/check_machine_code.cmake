@@ -7,7 +7,12 @@
 #   -DPROGRAM=<path> -DOBJDUMP=<path> -DCODE=<file> [-DFUNCTION=<regex>]
 #
 # CODE sets FORBIDDEN, a regex, and CLASSES, a list of classes of instruction; for each CLASS in it
-# CODE_<CLASS>, a regex, and COUNT_<CLASS>, how many the triangle loop must hold. Each regex matches
+# CODE_<CLASS>, a regex, and COUNT_<CLASS>, how many the triangle loop must hold. It also sets
+# CALL, a regex of the call instructions' mnemonics; FRAME_CALLS, a list of NAME=COUNT, how often
+# the frame loop (the innermost loop around the triangle loop) calls each named function; and
+# FRAME_COUNTS, a list of CLASS=COUNT, how many of a class the frame loop holds outside the
+# triangle loop. Where the frame is a function of its own, not inlined into the loop over the
+# frames (Clang's choice), that function stands for the frame loop. Each regex matches
 # an instruction from its mnemonic on, as objdump prints it. The classes MUL, ADD, SUB and DIV are
 # the binary64 operations (an instruction that does two, as a chained multiply-add with two
 # roundings, matches both of its classes), SINGLE is binary32 arithmetic; DIV must be one of them.
@@ -103,6 +108,13 @@ foreach(line IN LISTS lines)
       break()
     endif()
   endforeach()
+  # A call: its target's name without its version, PLT stub, offset or the leading underscores
+  # of a static C library's alias ("sin@plt", "sin", "0000001d.plt_call.sin@@GLIBC_2.17",
+  # "__sin").
+  if(text MATCHES "^(${CALL})[ \t][^<]*<([^>]+)>")
+    string(REGEX REPLACE "^[0-9a-f]+\\.plt_call\\.|^_+|[@+].*$" "" callee "${CMAKE_MATCH_2}")
+    list(APPEND at_call_${callee} ${address})
+  endif()
   # A branch: x86 j*/loop*, ARM b*/cb*/tb*, POWER b*, IBM Z j*/br*/compare-and-branch c*j*,
   # RISC-V b*/j; its target is printed as "address <function+offset>" (GNU objdump) or
   # "0xaddress <function+offset>" (LLVM's), perhaps with a comment after it.
@@ -201,3 +213,55 @@ math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
 expect_counts(${loop_start} ${loop_end}
               "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has"
               "and nothing forbidden in the program's own code")
+
+# One frame of the program (FUNCTION not given): of the loops around the triangle loop, the one
+# that starts last (the frame loop); where there is none, the function renders one frame (a
+# compiler that does not inline it).
+if(DEFINED FUNCTION)
+  return()
+endif()
+set(frame_start "")
+foreach(start IN LISTS loop_starts)
+  if(start LESS loop_start AND loop_end_${start} GREATER_EQUAL loop_end
+     AND (frame_start STREQUAL "" OR start GREATER frame_start))
+    set(frame_start ${start})
+  endif()
+endforeach()
+if(frame_start STREQUAL "")
+  list(GET addresses 0 frame_start)
+  list(GET addresses -1 frame_end)
+  set(frame "${best_function}")
+else()
+  set(frame_end ${loop_end_${frame_start}})
+  set(frame "the frame loop")
+endif()
+math(EXPR first "${frame_start}" OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR last "${frame_end}" OUTPUT_FORMAT HEXADECIMAL)
+set(frame_report "${PROGRAM}: ${frame}, ${first} to ${last}, has")
+set(wrong FALSE)
+foreach(entry IN LISTS FRAME_CALLS)
+  string(REGEX MATCH "^(.+)=([0-9]+)$" entry "${entry}")
+  set(callee ${CMAKE_MATCH_1})
+  set(expected ${CMAKE_MATCH_2})
+  count_in(call_${callee} ${frame_start} ${frame_end} n)
+  string(APPEND frame_report " ${n} calls of ${callee} (expected ${expected}),")
+  if(NOT n EQUAL expected)
+    set(wrong TRUE)
+  endif()
+endforeach()
+foreach(entry IN LISTS FRAME_COUNTS)
+  string(REGEX MATCH "^([A-Z0-9_]+)=([0-9]+)$" entry "${entry}")
+  set(class ${CMAKE_MATCH_1})
+  set(expected ${CMAKE_MATCH_2})
+  count_in(${class} ${frame_start} ${frame_end} in_frame)
+  count_in(${class} ${loop_start} ${loop_end} in_triangles)
+  math(EXPR n "${in_frame} - ${in_triangles}")
+  string(APPEND frame_report " ${n} ${class} outside the triangle loop (expected ${expected}),")
+  if(NOT n EQUAL expected)
+    set(wrong TRUE)
+  endif()
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "${frame_report} which is not one view set-up per frame")
+endif()
+message(STATUS "${frame_report} as one view set-up per frame")

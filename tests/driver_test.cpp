@@ -125,5 +125,47 @@ TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
   }
 }
 
+// A console that keeps each write apart.
+struct WriteRecorder {
+  std::vector<std::string> writes;
+  TimeOfDay time_of_day() { return {}; }
+  void write_console(const char* bytes, std::size_t size) { writes.emplace_back(bytes, size); }
+};
+
+// The print's buffer at its edge: a line feed's CR LF lands on the last two bytes, or does not
+// fit after 511, and texts much longer than the buffer. Each write holds at most 512 bytes, and
+// together they are the text in text mode, byte for byte (under the sanitizers, a byte past the
+// buffer ends the test).
+TEST(Console, FillsItsBufferToTheEdgeAndNoFurther) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::size_t> writes;  // the size of each write
+  } cases[] = {
+      {"CR LF on the last two bytes", std::string(510, 'a') + "\n", {512}},
+      {"CR LF after 511 bytes", std::string(511, 'a') + "\n", {511, 2}},
+      {"512 bytes", std::string(512, 'a'), {511, 1}},
+      {"line feeds only", std::string(300, '\n'), {512, 88}},
+      {"CR LF filling the second buffer", std::string(1021, 'a') + "\n\n", {511, 512, 2}},
+      {"nothing", "", {0}},
+  };
+  for (const auto& c : cases) {
+    WriteRecorder host;
+    print(host, c.text);
+    std::string expected;
+    for (char ch : c.text) {
+      expected += ch == '\n' ? "\r\n" : std::string(1, ch);
+    }
+    std::string received;
+    std::vector<std::size_t> sizes;
+    for (const std::string& w : host.writes) {
+      received += w;
+      sizes.push_back(w.size());
+    }
+    EXPECT_TRUE(received == expected) << c.name;
+    EXPECT_EQ(sizes, c.writes) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace trivelox

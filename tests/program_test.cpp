@@ -4,13 +4,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "expected_stream.h"
 #include "platform/exit_status.h"
+#include "platform/fpu.h"
 
 namespace {
 
@@ -108,6 +112,75 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
   EXPECT_GT(whole_run_cpu, 3 * version.cpu)
       << "a whole run: " << whole_run_cpu.count() << " ns of processor time, a version line "
       << version.cpu.count() << " ns";
+}
+
+// Each program started in a process whose floating-point setting another library changed before
+// main: the program's own start-up gives the unit the run's setting, which is still in force at
+// its exit, and what it computes is what it computes from a clean start.
+TEST(ProgramStartUp, EveryProgramReplacesASettingChangedBeforeMain) {
+#if !defined(TRIVELOX_FPU_PRELOAD)
+  GTEST_SKIP() << "no library can be loaded into a program here before its main: a statically "
+                  "linked build takes no preloaded library, and Windows has no preloading";
+#else
+  const struct {
+    const char* name;
+    const char* path;
+    std::vector<std::string> args;
+    bool bits_shown;  // its standard output holds the workload's bits
+  } programs[] = {
+    {"trivelox", TRIVELOX_PATH, {}, false},
+    {"trivelox-trace", TRIVELOX_TRACE_PATH, {"--frames", "0:1"}, true},
+    {"trivelox-verify", TRIVELOX_VERIFY_PATH, {}, false},  // its verdict is the bits'
+#if defined(TRIVELOX_BENCH_PATH)
+    {"trivelox-bench",
+     TRIVELOX_BENCH_PATH,
+     {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001"},
+     false},
+#endif
+  };
+  const std::string report =
+      ::testing::TempDir() + "trivelox_fpu_report_" + std::to_string(std::random_device{}());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // AddressSanitizer's runtime would refuse to come second after the preloaded library.
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+  // Under an emulator the variable goes to the emulated program alone.
+  const bool emulated = *TRIVELOX_EMULATOR != '\0';
+  const std::string preload_variable = emulated ? "QEMU_SET_ENV" : "LD_PRELOAD";
+  const std::string preload =
+      emulated ? std::string("LD_PRELOAD=") + TRIVELOX_FPU_PRELOAD : TRIVELOX_FPU_PRELOAD;
+  for (const auto& p : programs) {
+    if (*p.path == '\0') {
+      continue;  // not built for this target (no SHA-256 library)
+    }
+    std::remove(report.c_str());
+    trivelox::testing::set_environment("TRIVELOX_FPU_REPORT", report.c_str());
+    trivelox::testing::set_environment("ASAN_OPTIONS", asan_options.c_str());
+    trivelox::testing::set_environment(preload_variable, preload.c_str());
+    const Outcome changed = run_program(p.path, {p.args});
+    trivelox::testing::set_environment(preload_variable, nullptr);
+    trivelox::testing::set_environment("ASAN_OPTIONS", asan);
+    trivelox::testing::set_environment("TRIVELOX_FPU_REPORT", nullptr);
+
+    std::ifstream file(report);
+    unsigned before_main = 0;
+    unsigned at_exit = 0;
+    file >> std::hex >> before_main >> at_exit;
+    EXPECT_TRUE(file) << p.name << ": the preloaded library reported nothing";
+    EXPECT_NE(before_main, trivelox::platform::expected_fpu_setting())
+        << p.name << ": the setting was not changed";
+    EXPECT_EQ(at_exit, trivelox::platform::expected_fpu_setting())
+        << p.name << ": the setting in force at exit, 0x" << std::hex << at_exit;
+    EXPECT_EQ(changed.status, 0) << p.name << ":\n" << changed.err;
+    if (p.bits_shown) {
+      const Outcome clean = run_program(p.path, {p.args});
+      EXPECT_EQ(clean.status, 0) << p.name << ":\n" << clean.err;
+      EXPECT_EQ(changed.out.size(), clean.out.size()) << p.name;
+      EXPECT_TRUE(changed.out == clean.out) << p.name << ": the trace's bits differ";
+    }
+    std::remove(report.c_str());
+  }
+#endif
 }
 
 }  // namespace

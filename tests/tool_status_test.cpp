@@ -168,6 +168,8 @@ std::vector<Row> rows() {
           .ends(status_output_lost, "could not write the version"),
       row("verify_help", verify, {"--help"})
           .says(std::to_string(status_output_lost) + " when the report could not be written"),
+      row("verify_help_short", verify, {"-h"})
+          .says(std::to_string(status_output_lost) + " when the report could not be written"),
       row("verify_help_full", verify, {"--help"})
           .out(Sink::full_device)
           .ends(status_output_lost, "could not write the help text"),
@@ -307,6 +309,9 @@ std::vector<Row> rows() {
           .says("BM_set_view "),
       row("bench_list", bench, quick_run({"--benchmark_list_tests"})).says("BM_set_view\n"),
       row("bench_help", bench, {"--help"}).says("Exit status:"),
+      row("bench_help_short", bench, {"-h"}).says("Exit status:"),
+      // As the library takes it: --help with a value is --help.
+      row("bench_help_with_a_value", bench, {"--help=benchmarks"}).says("Exit status:"),
       row("bench_version", bench, {"--version"}).says("trivelox-bench " TRIVELOX_VERSION),
       row("bench_results_full", bench, quick_run())
           .out(Sink::full_device)

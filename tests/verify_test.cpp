@@ -23,6 +23,12 @@
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
 namespace trivelox::verify {
 namespace {
 
@@ -127,13 +133,21 @@ TEST(Verify, IncompleteOrInconsistentDigestsFail) {
   }
 }
 
-TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThree) {
-  const Verdict verdicts[] = {{true, 0, -1, std::string(known_whole_run)},
-                              {false, 3, 17, std::string(64, '0')}};
-  for (const Verdict& verdict : verdicts) {
+// The lost report's verdict still reaches standard error, as the verdict it is.
+TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThreeAndTheVerdictOnStandardError) {
+  const struct {
+    Verdict verdict;
+    const char* said;
+  } cases[] = {{{true, 0, -1, std::string(known_whole_run)}, "trivelox-verify: verdict: PASS\n"},
+               {{false, 3, 17, std::string(64, '0')}, "trivelox-verify: verdict: FAIL\n"}};
+  for (const auto& c : cases) {
     tools::Output full(true, testing::refuse_output);
-    EXPECT_EQ(deliver_report(full, found(verdict, 0.164)), status_output_lost)
-        << "pass: " << verdict.pass;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(deliver_report(full, found(c.verdict, 0.164)), status_output_lost)
+        << "pass: " << c.verdict.pass;
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(contains(err, c.said)) << err;
+    EXPECT_FALSE(contains(err, c.verdict.pass ? "FAIL" : "PASS")) << err;
   }
 }
 
@@ -341,6 +355,50 @@ TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
   }
 }
 
+// What the report calls the processor of each target and its arithmetic unit.
+std::string expected_architecture() {
+#if TRIVELOX_X87_MATH
+  std::string line = "i386, x87 arithmetic";
+#elif defined(__x86_64__)
+  std::string line = "x86-64, SSE2 arithmetic";
+#elif defined(__i386__)
+  std::string line = "i386, SSE2 arithmetic";
+#elif defined(__aarch64__)
+  std::string line = "aarch64, FP/SIMD arithmetic";
+#elif defined(__arm__)
+  std::string line = "armhf (32-bit ARM, hard-float ABI), VFP arithmetic";
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::string line = "ppc64le, POWER FPU arithmetic";
+#elif defined(__s390x__)
+  std::string line = "s390x (big-endian), IBM Z BFP arithmetic";
+#elif defined(__riscv) && __riscv_xlen == 64
+  std::string line = "riscv64, RISC-V F/D arithmetic";
+#else
+  std::string line = "a target this test does not know";
+#endif
+#if defined(__FP_FAST_FMA)
+  line += ", fused multiply-add available (not used)";
+#endif
+  return line;
+}
+
+// The C library the programs run on, as the test process finds it.
+std::string expected_c_library() {
+#if defined(_WIN32)
+  std::string runtime = "msvcrt (MinGW-w64 " __MINGW64_VERSION_STR ")";
+  using WineVersion = const char* (*)();
+  if (const auto wine_version = reinterpret_cast<WineVersion>(reinterpret_cast<void (*)()>(
+          GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")))) {
+    runtime += std::string(", Wine ") + wine_version();
+  }
+  return runtime;
+#elif defined(__GLIBC__)
+  return std::string("glibc ") + gnu_get_libc_version();
+#else
+  return "a C library this test does not know";
+#endif
+}
+
 // The real program on this build: every frame matches, the status says so, and the report says
 // what it computed on.
 TEST(Verify, ThisBuildPassesWithStatusSuccess) {
@@ -361,6 +419,11 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
                 platform::Processor::unit, platform::Processor::register_name,
                 unsigned(platform::Processor::run_setting));
   EXPECT_TRUE(contains(o.out, testing::text_stream(in_force))) << o.out;
+  // The processor and the C library, whole lines.
+  for (const std::string& line : {"\narchitecture: " + expected_architecture() + "\n",
+                                  "\nC library:    " + expected_c_library() + "\n"}) {
+    EXPECT_TRUE(contains(o.out, testing::text_stream(line))) << "no '" << line << "' in\n" << o.out;
+  }
   EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;
 }
 

@@ -82,7 +82,8 @@ TEST(ViewTransform, ProjectsVerticesWithTheZeroAngleView) {
 
 // The eight weights x_to_cx, x_to_cy, x_to_cz, y_to_cx, y_to_cy, y_to_cz, z_to_cy, z_to_cz.
 struct ViewCase {
-  float angle;  // both the azimuth and the polar angle, in degrees
+  float azimuth;  // in degrees
+  float polar;
   std::uint32_t weights[8];
   // The weights (bit i for weight i) that come from a cosine within 1e-15 of its zero. There the
   // low digits are the C library's: glibc's are written here; another library's may be a few parts
@@ -99,14 +100,17 @@ constexpr double near_zero_latitude = 1e-3;
 TEST(ViewTransform, WeightsOfKnownViewsBitForBit) {
   const ViewCase cases[] = {
       {30,
+       30,
        {0xBF000000, 0xBF400000, 0xBEDDB3D7, 0x3F5DB3D7, 0xBEDDB3D7, 0xBE800000, 0x3F000000,
         0xBF5DB3D7}},
       {1234,
+       1234,
        {0xBEE0722F, 0xBF4ECDFF, 0x3EC9BB10, 0xBF66175E, 0x3EC9BB13, 0xBE44C803, 0x3EE0722C,
         0x3F66175E}},
       // Equal angles, yet cos_az is -0.94551855 and -cos_pol 0.94551802, -sin_az 0.32556817 and
       // sin_pol -0.32556978: the azimuth's radians stay binary64, the polar angle's are rounded.
       {1999,
+       1999,
        {0x3EA6B0DF, 0xBF64DD80, 0xBE9D9C31, 0xBF720D81, 0xBE9D9BF8, 0xBDD913FD, 0xBEA6B115,
         0x3F720D78}},
       // 810 degrees is a zero of the cosine: cos_az comes out as 5.5109107e-16, the cosine of the
@@ -114,21 +118,33 @@ TEST(ViewTransform, WeightsOfKnownViewsBitForBit) {
       // one unit in the last place off, and y_to_cx, x_to_cy and x_to_cz change: their cosine
       // becomes 4.2 times as large, far outside near_zero_latitude.
       {810,
+       810,
        {0xBF800000, 0x19BEAC2F, 0xA61ED758, 0x261ED758, 0x3319A6A2, 0xBF800000, 0x3F800000,
         0x3319A6A2},
        0b1110},
+      // Unequal angles, each way round: the azimuth alone turns x_to_cx and y_to_cx, the polar
+      // angle alone z_to_cy and z_to_cz, and the angles swapped give another view.
+      {20,
+       1234,
+       {0xBEAF1D44, 0x3F58370F, 0xBED2E905, 0x3F708FB2, 0x3E9D6447, 0xBE1987B5, 0x3EE0722C,
+        0x3F66175E}},
+      {1234,
+       20,
+       {0xBEE0722F, 0x3F58370F, 0x3E9D6446, 0xBF66175E, 0xBED2E908, 0xBE1987B6, 0x3EAF1D43,
+        0xBF708FB2}},
   };
   for (const ViewCase& c : cases) {
-    const ViewTransform view = view_at(c.angle, c.angle);
+    const ViewTransform view = view_at(c.azimuth, c.polar);
     const float got[8] = {view.x_to_cx, view.x_to_cy, view.x_to_cz, view.y_to_cx,
                           view.y_to_cy, view.y_to_cz, view.z_to_cy, view.z_to_cz};
     for (int i = 0; i < 8; ++i) {
       const float expected = from_bits(c.weights[i]);
       if ((c.near_a_zero >> i & 1) != 0 && near_zero_latitude != 0) {
         EXPECT_NEAR(got[i], expected, near_zero_latitude * std::fabs(expected))
-            << c.angle << " degrees, weight " << i;
+            << c.azimuth << " and " << c.polar << " degrees, weight " << i;
       } else {
-        EXPECT_TRUE(same_float(got[i], expected)) << c.angle << " degrees, weight " << i;
+        EXPECT_TRUE(same_float(got[i], expected))
+            << c.azimuth << " and " << c.polar << " degrees, weight " << i;
       }
     }
   }

@@ -8,6 +8,7 @@ set(TRIVELOX_CODE_ADD "fadd[ \t]+d")
 set(TRIVELOX_CODE_SUB "fsub[ \t]+d")
 set(TRIVELOX_CODE_DIV "fdiv[ \t]+d")
 set(TRIVELOX_CODE_SINGLE "f(n?mul|add|sub|div)[ \t]+s")
+set(TRIVELOX_CODE_CALL "bl")
 set(TRIVELOX_CODE_FORBIDDEN "fn?m(add|sub)[ \t]|f(ml[as]|add|addp|sub|mul|mulx|div)[ \t]+v[0-9]")
 set(TRIVELOX_CODE_STORE "4=(str|stur)[ \t]+[sw][0-9]+, ,x[0-9]+" "8=(str|stur)[ \t]+[dx][0-9]+, ,x[0-9]+"
     "8=stp[ \t]+[sw][0-9]+, [sw][0-9]+, ,x[0-9]+" "16=stp[ \t]+[dx][0-9]+, [dx][0-9]+, ,x[0-9]+")

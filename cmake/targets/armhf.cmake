@@ -10,6 +10,7 @@ set(TRIVELOX_CODE_ADD "v(add|n?mla)\\.f64[ \t]")
 set(TRIVELOX_CODE_SUB "v(sub|n?mls)\\.f64[ \t]")
 set(TRIVELOX_CODE_DIV "vdiv\\.f64[ \t]")
 set(TRIVELOX_CODE_SINGLE "v(n?mul|n?mla|n?mls|add|sub|div)\\.f32[ \t]")
+set(TRIVELOX_CODE_CALL "blx?")
 set(TRIVELOX_CODE_FORBIDDEN
     "vfn?m[as]\\.|v[a-z]+\\.f(16|32|64)[ \t]+q|v(add|sub|mul|div|n?mla|n?mls)\\.f32[ \t]+d")
 set(TRIVELOX_CODE_STORE

@@ -9,6 +9,7 @@ set(TRIVELOX_CODE_ADD "(fadd\\.?|xsadddp)[ \t]")
 set(TRIVELOX_CODE_SUB "(fsub\\.?|xssubdp)[ \t]")
 set(TRIVELOX_CODE_DIV "(fdiv\\.?|xsdivdp)[ \t]")
 set(TRIVELOX_CODE_SINGLE "(f(add|sub|mul|div)s\\.?|xs(add|sub|mul|div)sp)[ \t]")
+set(TRIVELOX_CODE_CALL "bl")
 set(TRIVELOX_CODE_FORBIDDEN
     "[fv]n?m(add|sub)|x[sv]n?m(add|sub)|xv(add|sub|mul|div)[ds]p[ \t]|v(add|sub)fp[ \t]")
 # r1 is the stack pointer; an indexed store names no register or r0 before its index.

@@ -9,6 +9,7 @@ set(TRIVELOX_CODE_ADD "fadd\\.d[ \t]")
 set(TRIVELOX_CODE_SUB "fsub\\.d[ \t]")
 set(TRIVELOX_CODE_DIV "fdiv\\.d[ \t]")
 set(TRIVELOX_CODE_SINGLE "f(add|sub|mul|div)\\.s[ \t]")
+set(TRIVELOX_CODE_CALL "jalr?|call")
 set(TRIVELOX_CODE_FORBIDDEN "fn?m(add|sub)\\.[hsdq][ \t]|vf")
 set(TRIVELOX_CODE_STORE "4=(fsw|sw)[ \t]+[a-z0-9]+,-?[0-9]*\\((zero|ra|gp|tp|fp|t[0-6]|s[0-9]+|a[0-7])\\)"
     "8=(fsd|sd)[ \t]+[a-z0-9]+,-?[0-9]*\\((zero|ra|gp|tp|fp|t[0-6]|s[0-9]+|a[0-7])\\)")

@@ -9,6 +9,7 @@ set(TRIVELOX_CODE_ADD "(adbr?|wfadb)[ \t]")
 set(TRIVELOX_CODE_SUB "(sdbr?|wfsdb)[ \t]")
 set(TRIVELOX_CODE_DIV "(ddbr?|wfddb)[ \t]")
 set(TRIVELOX_CODE_SINGLE "(meebr?|aebr?|sebr?|debr?|wf[asmd]sb)[ \t]")
+set(TRIVELOX_CODE_CALL "brasl")
 set(TRIVELOX_CODE_FORBIDDEN "m[as][de]br?[ \t]|[vw]fn?m[as]|vf[asmd][sd]b[ \t]")
 # r15 is the stack pointer; strl and stgrl store to an address relative to the instruction.
 set(TRIVELOX_CODE_STORE "4=(ste|stey|st|sty)[ \t]+%[rf][0-9]+,-?[0-9]*\\(%r([0-9]|1[0-4])[,)]" "4=strl[ \t]"

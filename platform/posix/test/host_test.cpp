@@ -1,6 +1,7 @@
 // The POSIX host's own code, in process: its time of day from scripted clocks and its console
 // write on real descriptors and behind faulty write calls.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console_faults.h"
@@ -319,6 +321,38 @@ TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
     expect_console(
         c.name, console.fd(), log, text, [&] { return console.received(); }, c.delivered, c.waits);
   }
+}
+
+// A signal that interrupts the console while it waits in poll for a full pipe to take bytes: the
+// wait goes on, and the text arrives whole once the reader drains the pipe.
+volatile sig_atomic_t signals_caught = 0;
+
+TEST(HostConsole, WaitsOnThroughASignalThatInterruptsItsPoll) {
+  struct sigaction on_signal {};
+  on_signal.sa_handler = [](int) { signals_caught = signals_caught + 1; };
+  sigemptyset(&on_signal.sa_mask);
+  on_signal.sa_flags = 0;  // no SA_RESTART: poll returns EINTR
+  struct sigaction old {};
+  ASSERT_EQ(sigaction(SIGUSR1, &on_signal, &old), 0);
+  signals_caught = 0;
+
+  const std::string text(20'000, 'x');
+  Console console(Device::slow_nonblocking_pipe);  // full; its reader waits 100 ms, then drains
+  const pthread_t writer = pthread_self();
+  std::thread interrupter([writer] {
+    for (int i = 0; i < 16; ++i) {
+      std::this_thread::sleep_for(5ms);
+      pthread_kill(writer, SIGUSR1);
+    }
+  });
+  BasicSystemHost<SystemCalls> host(SystemCalls{}, console.fd());
+  print(host, text);
+  interrupter.join();
+  const std::string received = console.received();
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_GT(signals_caught, 0);
+  EXPECT_EQ(received.size(), text.size());
+  EXPECT_TRUE(received == text) << "the text arrives whole after the interrupted waits";
 }
 
 }  // namespace

@@ -5,14 +5,17 @@ set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp test/af
 set(TRIVELOX_PORT_BUILDS_GTEST OFF)
 # A statically linked build (riscv64, which has no Debian libraries to link against) is no
 # Debian package: lintian rightly refuses its static programs.
-if(CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
+if(TRIVELOX_STATIC OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
   set(TRIVELOX_PORT_DEBIAN OFF)
 else()
   set(TRIVELOX_PORT_DEBIAN ON)
 endif()
 
-# SHA-256 from OpenSSL's libcrypto. A target without it has no verifier (the trace's digests are
-# checked on the build machine all the same).
+# SHA-256 from OpenSSL's libcrypto (its static archive in a static build). A target without it
+# has no verifier (the trace's digests are checked on the build machine all the same).
+if(TRIVELOX_STATIC)
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+endif()
 find_package(OpenSSL COMPONENTS Crypto)
 if(TARGET OpenSSL::Crypto)
   add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)

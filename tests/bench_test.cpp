@@ -92,8 +92,9 @@ TEST(Bench, HelpNamesTheProgramListsEveryBenchmarkThenTheLibraryFlags) {
 TEST(Bench, VersionGivesTheProjectVersionAndCommit) {
   const std::vector<std::string> version = lines(run_bench({"--version"}).out);
   ASSERT_FALSE(version.empty());
-  const std::string commit = TRIVELOX_GIT_COMMIT;
-  EXPECT_EQ(version[0], commit.empty()
+  const std::string commit =
+      std::string(TRIVELOX_GIT_COMMIT) + (TRIVELOX_TREE_MODIFIED ? ", modified" : "");
+  EXPECT_EQ(version[0], std::string_view(TRIVELOX_GIT_COMMIT).empty()
                             ? "trivelox-bench " TRIVELOX_VERSION
                             : "trivelox-bench " TRIVELOX_VERSION " (commit " + commit + ")");
   ASSERT_GE(version.size(), 2u);

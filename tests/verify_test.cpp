@@ -200,7 +200,8 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
   EXPECT_TRUE(
       contains(d.text, "whole run SHA-256: " + std::string(known_whole_run) + " (known good)\n"))
       << d.text;
-  const std::string commit = TRIVELOX_GIT_COMMIT;
+  const std::string commit =
+      std::string(TRIVELOX_GIT_COMMIT) + (TRIVELOX_TREE_MODIFIED ? ", modified" : "");
   EXPECT_TRUE(contains(d.text, "\nversion:      trivelox-verify " TRIVELOX_VERSION +
                                    (commit.empty() ? "\n" : " (commit " + commit + ")\n")))
       << d.text;

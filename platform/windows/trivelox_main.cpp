@@ -1,7 +1,9 @@
-// The program's entry on Windows: start-up, the clock's zero point, one run, the process end.
+// The program's entry on Windows: start-up, the clock's zero point, one run, the wait for a key
+// where the console window is the program's own (started from Explorer), the process end.
 #include "driver/benchmark.h"
 #include "platform/exit_status.h"
 #include "platform/port.h"
+#include "platform/windows/console_window.h"
 #include "platform/windows/system_host.h"
 
 namespace {
@@ -14,5 +16,6 @@ int main() {
   trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));  // the clock's anchor
   benchmark.clock.start(host.time_of_day());                            // the zero point comes last
   trivelox::run_benchmark(benchmark, host);
-  return trivelox::status_success;  // the process ends with exit status 0
+  trivelox::platform::wait_for_key_in_own_window(host);  // after the run: the timing is done
+  return trivelox::status_success;                       // the process ends with exit status 0
 }

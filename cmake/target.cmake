@@ -8,6 +8,9 @@
 #   TRIVELOX_TARGET_WINE       ON where its programs run under Wine (CI gives them a Wine prefix)
 #   TRIVELOX_TARGET_NPM        a folder whose package-lock.json pins npm packages its tests use
 #                              (CI runs npm ci there)
+#   TRIVELOX_TARGET_REPORT_ARCHITECTURE  the architecture line its reports print, without the
+#                              fused multiply-add remark: "aarch64, FP/SIMD arithmetic". The
+#                              tests hold the reports to it, apart from platform/processor.h
 #   TRIVELOX_CODE_<CLASS>      a regex for each class of instruction that tests/CMakeLists.txt has
 #                              the machine-code check count (MUL, ADD, SUB, DIV, SINGLE: see
 #                              tests/check_machine_code.cmake), and TRIVELOX_CODE_FORBIDDEN

@@ -1,5 +1,6 @@
 # The machine code of x86 arithmetic, for the target files of x86 targets and for a build on an
-# x86 machine for itself: see tests/check_machine_code.cmake for what each class is.
+# x86 machine for itself: see tests/check_machine_code.cmake for what each class is. And, for such
+# a build, the architecture line of its reports.
 #
 #   trivelox_x86_code(sse2|x87)
 macro(trivelox_x86_code math)
@@ -30,5 +31,24 @@ macro(trivelox_x86_code math)
     set(TRIVELOX_CODE_STORE
         "4=(v?movss|v?movd|mov|movl)[ \t]+%(xmm[0-9]+|e[a-z]+|r[0-9]+d),${trivelox_x86_memory}"
         "8=(v?movq|v?movsd|v?movlp[sd]|mov|movq)[ \t]+%(xmm[0-9]+|r[a-z0-9]+),${trivelox_x86_memory}")
+  endif()
+endmacro()
+
+# What the reports of an x86 build for the machine it runs on call its processor and arithmetic
+# (a target file gives its own line): TRIVELOX_TARGET_REPORT_ARCHITECTURE, from the arithmetic
+# chosen (x87, or SSE2 for sse2 and the compiler's default, as the machine code above takes it)
+# and the size of a pointer in bytes.
+#
+#   trivelox_x86_report_architecture(sse2|x87|"" 4|8)
+macro(trivelox_x86_report_architecture math pointer_size)
+  if("${pointer_size}" STREQUAL "8")
+    set(trivelox_x86_processor "x86-64")
+  else()
+    set(trivelox_x86_processor "i386")
+  endif()
+  if("${math}" STREQUAL "x87")
+    set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "${trivelox_x86_processor}, x87 arithmetic")
+  else()
+    set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "${trivelox_x86_processor}, SSE2 arithmetic")
   endif()
 endmacro()

@@ -8,7 +8,15 @@
 #   TRIVELOX_PORT_DEBIAN        whether its programs make a Debian package
 #   TRIVELOX_PORT_CHILD_PROCESSES  whether its tests can run the programs as child processes
 #                               (ON unless the port says otherwise)
+#   TRIVELOX_PORT_PRELOAD       whether a program can be started with a library loaded before its
+#                               main (LD_PRELOAD), as the start-up test does (OFF unless it says)
+#   TRIVELOX_PORT_WINE          whether its programs run under Wine on the build machine, where
+#                               the tests check Wine's runner too (OFF unless it says)
+# Its test/ folder is on the tests' include path: its c_library.h says what the tests expect of
+# its C library.
 set(TRIVELOX_PORT_CHILD_PROCESSES ON)
+set(TRIVELOX_PORT_PRELOAD OFF)
+set(TRIVELOX_PORT_WINE OFF)
 if(WIN32)
   set(TRIVELOX_HOST windows)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")

@@ -11,10 +11,10 @@
 
 #include "affinity.h"
 #include "build_info.h"
+#include "c_library.h"
 #include "child_process.h"
 #include "driver/frame_loop.h"
 #include "driver/trace_record.h"
-#include "kernel/numeric_rules.h"
 #include "output_capture.h"
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
@@ -22,12 +22,6 @@
 #include "platform/processor.h"
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#elif defined(__GLIBC__)
-#include <gnu/libc-version.h>
-#endif
 
 namespace trivelox::verify {
 namespace {
@@ -356,48 +350,15 @@ TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
   }
 }
 
-// What the report calls the processor of each target and its arithmetic unit.
+// What the report calls the processor of this build and its arithmetic unit: the line of its
+// target file (cmake/targets/), the tests' own expectation, and the remark that the compiler
+// could fuse, where it could.
 std::string expected_architecture() {
-#if TRIVELOX_X87_MATH
-  std::string line = "i386, x87 arithmetic";
-#elif defined(__x86_64__)
-  std::string line = "x86-64, SSE2 arithmetic";
-#elif defined(__i386__)
-  std::string line = "i386, SSE2 arithmetic";
-#elif defined(__aarch64__)
-  std::string line = "aarch64, FP/SIMD arithmetic";
-#elif defined(__arm__)
-  std::string line = "armhf (32-bit ARM, hard-float ABI), VFP arithmetic";
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  std::string line = "ppc64le, POWER FPU arithmetic";
-#elif defined(__s390x__)
-  std::string line = "s390x (big-endian), IBM Z BFP arithmetic";
-#elif defined(__riscv) && __riscv_xlen == 64
-  std::string line = "riscv64, RISC-V F/D arithmetic";
-#else
-  std::string line = "a target this test does not know";
-#endif
+  std::string line = TRIVELOX_REPORT_ARCHITECTURE;
 #if defined(__FP_FAST_FMA)
   line += ", fused multiply-add available (not used)";
 #endif
   return line;
-}
-
-// The C library the programs run on, as the test process finds it.
-std::string expected_c_library() {
-#if defined(_WIN32)
-  std::string runtime = "msvcrt (MinGW-w64 " __MINGW64_VERSION_STR ")";
-  using WineVersion = const char* (*)();
-  if (const auto wine_version = reinterpret_cast<WineVersion>(reinterpret_cast<void (*)()>(
-          GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")))) {
-    runtime += std::string(", Wine ") + wine_version();
-  }
-  return runtime;
-#elif defined(__GLIBC__)
-  return std::string("glibc ") + gnu_get_libc_version();
-#else
-  return "a C library this test does not know";
-#endif
 }
 
 // The real program on this build: every frame matches, the status says so, and the report says
@@ -422,7 +383,7 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
   EXPECT_TRUE(contains(o.out, testing::text_stream(in_force))) << o.out;
   // The processor and the C library, whole lines.
   for (const std::string& line : {"\narchitecture: " + expected_architecture() + "\n",
-                                  "\nC library:    " + expected_c_library() + "\n"}) {
+                                  "\nC library:    " + testing::expected_c_library() + "\n"}) {
     EXPECT_TRUE(contains(o.out, testing::text_stream(line))) << "no '" << line << "' in\n" << o.out;
   }
   EXPECT_FALSE(contains(o.out, "DIFFERENT")) << o.out;

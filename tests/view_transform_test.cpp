@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "c_library.h"
 #include "exact_float.h"
 
 namespace trivelox {
@@ -86,16 +87,13 @@ struct ViewCase {
   float polar;
   std::uint32_t weights[8];
   // The weights (bit i for weight i) that come from a cosine within 1e-15 of its zero. There the
-  // low digits are the C library's: glibc's are written here; another library's may be a few parts
-  // in 10^5 off (MinGW-w64's cosine, through the x87's, is 3.3e-5 off at 810 degrees).
+  // low digits are the C library's: glibc's are written here; the port's test/c_library.h says
+  // how far another library's may be (MinGW-w64's cosine, through the x87's, is 3.3e-5 off at
+  // 810 degrees).
   unsigned near_a_zero = 0;
 };
 
-#if defined(__GLIBC__)
-constexpr double near_zero_latitude = 0;
-#else
-constexpr double near_zero_latitude = 1e-3;
-#endif
+constexpr double near_zero_latitude = testing::cosine_near_zero_latitude;
 
 TEST(ViewTransform, WeightsOfKnownViewsBitForBit) {
   const ViewCase cases[] = {

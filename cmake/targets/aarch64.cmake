@@ -2,6 +2,7 @@
 # file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-aarch64-linux-gnu libgtest-dev:arm64 libbenchmark-dev:arm64 libssl-dev:arm64 qemu-user)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "aarch64, FP/SIMD arithmetic")
 
 set(TRIVELOX_CODE_MUL "fn?mul[ \t]+d")
 set(TRIVELOX_CODE_ADD "fadd[ \t]+d")

@@ -2,6 +2,7 @@
 # libraries of a multiarch install, run under qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-arm-linux-gnueabihf libgtest-dev:armhf libbenchmark-dev:armhf libssl-dev:armhf qemu-user)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "armhf (32-bit ARM, hard-float ABI), VFP arithmetic")
 
 # VFPv3's vmla, vmls, vnmla and vnmls are chained, not fused: the product is rounded to binary64
 # before the sum is, exactly as two instructions would do it. VFPv4's vfma family fuses.

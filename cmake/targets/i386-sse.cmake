@@ -2,6 +2,7 @@
 # programs run natively on an x86-64 kernel. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-i686-linux-gnu libgtest-dev:i386 libbenchmark-dev:i386 libssl-dev:i386)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, SSE2 arithmetic")
 
 include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
 trivelox_x86_code(sse2)

@@ -3,6 +3,7 @@
 # cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-i686-linux-gnu libgtest-dev:i386 libbenchmark-dev:i386 libssl-dev:i386)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, x87 arithmetic")
 
 include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
 trivelox_x86_code(x87)

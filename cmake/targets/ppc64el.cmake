@@ -3,6 +3,7 @@
 set(TRIVELOX_TARGET_PACKAGES
     g++-powerpc64le-linux-gnu libgtest-dev:ppc64el libbenchmark-dev:ppc64el libssl-dev:ppc64el
     qemu-user)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "ppc64le, POWER FPU arithmetic")
 
 set(TRIVELOX_CODE_MUL "(fmul\\.?|xsmuldp)[ \t]")
 set(TRIVELOX_CODE_ADD "(fadd\\.?|xsadddp)[ \t]")

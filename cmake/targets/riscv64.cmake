@@ -3,6 +3,7 @@
 # programs link statically, and GoogleTest is built from its sources (TRIVELOX_BUILD_GTEST).
 # A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES g++-riscv64-linux-gnu googletest qemu-user)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "riscv64, RISC-V F/D arithmetic")
 
 set(TRIVELOX_CODE_MUL "fmul\\.d[ \t]")
 set(TRIVELOX_CODE_ADD "fadd\\.d[ \t]")

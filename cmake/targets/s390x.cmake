@@ -2,6 +2,7 @@
 # qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-s390x-linux-gnu libgtest-dev:s390x libbenchmark-dev:s390x libssl-dev:s390x qemu-user)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "s390x (big-endian), IBM Z BFP arithmetic")
 
 # mdeb and mdebr multiply two binary32 values into their exact binary64 product.
 set(TRIVELOX_CODE_MUL "(mdbr?|mdebr?|wfmdb)[ \t]")

@@ -4,11 +4,14 @@ set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp test/af
                                 test/midnight_test.cpp)
 set(TRIVELOX_PORT_BUILDS_GTEST OFF)
 # A statically linked build (riscv64, which has no Debian libraries to link against) is no
-# Debian package: lintian rightly refuses its static programs.
+# Debian package: lintian rightly refuses its static programs. Nor does it take a preloaded
+# library (LD_PRELOAD), which the dynamic loader of every other build does.
 if(TRIVELOX_STATIC OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
   set(TRIVELOX_PORT_DEBIAN OFF)
+  set(TRIVELOX_PORT_PRELOAD OFF)
 else()
   set(TRIVELOX_PORT_DEBIAN ON)
+  set(TRIVELOX_PORT_PRELOAD ON)
 endif()
 
 # SHA-256 from OpenSSL's libcrypto (its static archive in a static build). A target without it

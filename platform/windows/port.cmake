@@ -6,6 +6,9 @@ set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/console_window_test.cpp
 # package's.
 set(TRIVELOX_PORT_BUILDS_GTEST ON)
 set(TRIVELOX_PORT_DEBIAN OFF)
+# Windows has no preloading (TRIVELOX_PORT_PRELOAD stays OFF). Built on a Linux machine, its
+# programs run there under Wine (cmake/wine-run.sh).
+set(TRIVELOX_PORT_WINE ON)
 # <windows.h> without its rarely used parts, and without its min and max macros.
 target_compile_definitions(trivelox_rules INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
 

@@ -2,7 +2,7 @@
 #   -DBUILD_DIR=<build tree> -DPREFIX=<empty or disposable folder> -DBENCH=<0|1> -DVERIFY=<0|1>
 #   -DSOURCE_DIR=<source tree> -DVERSION=<project version> -DMAINTAINER=<package maintainer>
 #   [-DGZIP=<gzip, when the build compresses>] [-DEMULATOR=<path>]
-#   [-DSUFFIX=<the programs' file name ending, e.g. .exe>]
+#   [-DSUFFIX=<the programs' file name ending, e.g. .exe>] [-DEVERY_TEST=ON: groff and man needed]
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
 
@@ -57,6 +57,10 @@ endif()
 set(man_dir "${PREFIX}/share/man/man1")
 find_program(GROFF groff)
 find_program(MAN man)
+if(EVERY_TEST AND (NOT GROFF OR NOT MAN))
+  message(FATAL_ERROR "groff (groff-base) or man (man-db) not found: the manual pages are not "
+                      "rendered, and TRIVELOX_EVERY_TEST asks for every test")
+endif()
 file(GLOB source_pages RELATIVE "${SOURCE_DIR}/docs" "${SOURCE_DIR}/docs/*.1")
 if(NOT source_pages)
   message(FATAL_ERROR "no manual page in ${SOURCE_DIR}/docs")

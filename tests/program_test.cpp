@@ -1,6 +1,7 @@
 // The real trivelox executable, run as a user runs it, in good and hostile surroundings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -52,15 +53,19 @@ std::optional<std::uint64_t> whole_stream_rate(const Outcome& o, const char* wha
 // The printed rate R is 400000000 / n, truncated, for a whole number n of ticks: the n with
 // 400000000 / (n + 1) < R <= 400000000 / n. The clock counts from a tick edge to the end reading,
 // so n cannot exceed the hundredths the child took, give or take the reading's own tick. And the
-// frames are nearly all the child's processor time and lie inside the timed interval, which ran
-// for at most n + 1 ticks: n is at least half the hundredths of processor time, less a tick.
-void expect_a_figure_the_time_allows(std::uint64_t rate, const Outcome& o, const char* what) {
+// frames are nearly all the child's processor time past its start-up and lie inside the timed
+// interval, which ran for at most n + 1 ticks: n is at least half the hundredths of that time,
+// less a tick.
+void expect_a_figure_the_time_allows(std::uint64_t rate, const Outcome& o,
+                                     std::chrono::nanoseconds start_up, const char* what) {
   const std::uint64_t fewest_ticks = numerator / (rate + 1) + 1;
   const std::uint64_t most_ticks = rate == 0 ? UINT64_MAX : numerator / rate;
   EXPECT_LE(fewest_ticks, hundredths(o.elapsed) + 1)
       << what << ": rate " << rate << " in " << o.elapsed.count() << " ns";
-  EXPECT_GE(most_ticks + 1, hundredths(o.cpu) / 2)
-      << what << ": rate " << rate << " after " << o.cpu.count() << " ns of processor time";
+  const std::chrono::nanoseconds work = std::max(o.cpu - start_up, std::chrono::nanoseconds{});
+  EXPECT_GE(most_ticks + 1, hundredths(work) / 2)
+      << what << ": rate " << rate << " after " << o.cpu.count() << " ns of processor time, "
+      << start_up.count() << " ns of it a start-up";
 }
 
 TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
@@ -78,7 +83,15 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
       {"standard error a pipe without reader", {}, Sink::broken_pipe},
       {"standard error a file past the file-size limit", {}, Sink::past_size_limit},
   };
-  std::chrono::nanoseconds whole_run_cpu{};
+  // What a program of this port spends on starting and ending: one that only prints its version.
+  // The rest of a run's processor time is its work, whatever the start-up costs (under an
+  // emulator or Wine, as much as a whole run natively) and however busy the machine is.
+  const std::chrono::nanoseconds start_up =
+      run_program(TRIVELOX_TRACE_PATH, ChildRun{{"--version"}}).cpu;
+  const auto work = [start_up](const Outcome& o) {
+    return std::max(o.cpu - start_up, std::chrono::nanoseconds{});
+  };
+  std::optional<std::chrono::nanoseconds> whole_run_work;
   for (const auto& c : cases) {
     if (const std::string why = trivelox::testing::host_lacks(c.err); !why.empty()) {
       std::printf("%s: not run: %s\n", c.name, why.c_str());
@@ -88,13 +101,14 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
     EXPECT_EQ(o.signal, 0) << c.name;
     EXPECT_EQ(o.status, status_success) << c.name;
     EXPECT_EQ(o.out, "") << c.name << ": nothing goes to standard output";
-    if (whole_run_cpu == std::chrono::nanoseconds{}) {
-      whole_run_cpu = o.cpu;
+    if (!whole_run_work) {
+      // The yardstick's stream is whole (checked below): it rendered every frame.
+      whole_run_work = work(o);
     }
-    // A run that quits at a failed write, before its frames, uses hardly any processor time.
-    EXPECT_GE(o.cpu * 4, whole_run_cpu)
+    // A run that quits at a failed write, before its frames, does hardly any work.
+    EXPECT_GE(work(o) * 4, *whole_run_work)
         << c.name << ": " << o.cpu.count() << " ns of processor time, a whole run "
-        << whole_run_cpu.count() << " ns";
+        << (*whole_run_work + start_up).count() << " ns, a start-up " << start_up.count() << " ns";
     if (c.err == Sink::past_size_limit) {
       const auto room = std::size_t(trivelox::testing::size_limit_room);
       EXPECT_EQ(o.err, trivelox::testing::stream_head.substr(0, room))
@@ -102,16 +116,10 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
     }
     if (c.err == Sink::captured || c.err == Sink::slow_nonblocking_pipe) {
       if (const auto rate = whole_stream_rate(o, c.name)) {
-        expect_a_figure_the_time_allows(*rate, o, c.name);
+        expect_a_figure_the_time_allows(*rate, o, start_up, c.name);
       }
     }
   }
-  // The yardstick is the child's own processor time: a whole run takes many times what a program
-  // that only prints its version takes, however busy the machine is.
-  const Outcome version = run_program(TRIVELOX_TRACE_PATH, ChildRun{{"--version"}});
-  EXPECT_GT(whole_run_cpu, 3 * version.cpu)
-      << "a whole run: " << whole_run_cpu.count() << " ns of processor time, a version line "
-      << version.cpu.count() << " ns";
 }
 
 // Each program started in a process whose floating-point setting another library changed before
@@ -127,14 +135,16 @@ TEST(ProgramStartUp, EveryProgramReplacesASettingChangedBeforeMain) {
     const char* path;
     std::vector<std::string> args;
     bool bits_shown;  // its standard output holds the workload's bits
+    bool whole_verifier_run;
   } programs[] = {
-    {"trivelox", TRIVELOX_PATH, {}, false},
-    {"trivelox-trace", TRIVELOX_TRACE_PATH, {"--frames", "0:1"}, true},
-    {"trivelox-verify", TRIVELOX_VERIFY_PATH, {}, false},  // its verdict is the bits'
+    {"trivelox", TRIVELOX_PATH, {}, false, false},
+    {"trivelox-trace", TRIVELOX_TRACE_PATH, {"--frames", "0:1"}, true, false},
+    {"trivelox-verify", TRIVELOX_VERIFY_PATH, {}, false, true},  // its verdict is the bits'
 #if defined(TRIVELOX_BENCH_PATH)
     {"trivelox-bench",
      TRIVELOX_BENCH_PATH,
      {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001"},
+     false,
      false},
 #endif
   };
@@ -152,6 +162,12 @@ TEST(ProgramStartUp, EveryProgramReplacesASettingChangedBeforeMain) {
   for (const auto& p : programs) {
     if (*p.path == '\0') {
       continue;  // not built for this target (no SHA-256 library)
+    }
+    if (emulated && p.whole_verifier_run) {
+      // Its start-up is the other programs' (tested here) and its whole work runs once under an
+      // emulator, in Verify.ThisBuildPassesWithStatusSuccess.
+      std::printf("%s: not run under an emulator\n", p.name);
+      continue;
     }
     std::remove(report.c_str());
     trivelox::testing::set_environment("TRIVELOX_FPU_REPORT", report.c_str());

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "affinity.h"
 #include "build_info.h"
@@ -362,8 +364,12 @@ std::string expected_architecture() {
 }
 
 // The real program on this build: every frame matches, the status says so, and the report says
-// what it computed on.
+// what it computed on. Under an emulator, where a whole run takes a minute, on one CPU: its pace
+// on every CPU is the port's, tested natively.
 TEST(Verify, ThisBuildPassesWithStatusSuccess) {
+  const bool emulated = *TRIVELOX_EMULATOR != '\0';
+  const std::optional<testing::LimitedAffinity> one_cpu =
+      emulated ? std::optional<testing::LimitedAffinity>(std::in_place, 1) : std::nullopt;
   const testing::Outcome o = testing::run_program(
       TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::captured});
   EXPECT_EQ(o.status, status_success) << o.out << o.err;

@@ -44,8 +44,11 @@ set(CMAKE_RANLIB llvm-ranlib-14 CACHE FILEPATH "")
 set(CMAKE_CXX_FLAGS_INIT
     "-fno-exceptions -DGTEST_HAS_PTHREAD=0 -DGTEST_HAS_EXCEPTIONS=0 -DGTEST_HAS_STREAM_REDIRECTION=0 -D_WASI_EMULATED_SIGNAL -D_WASI_EMULATED_PROCESS_CLOCKS")
 set(CMAKE_C_FLAGS_INIT "-D_WASI_EMULATED_SIGNAL -D_WASI_EMULATED_PROCESS_CLOCKS")
+# The link ends with -O0: Clang runs binaryen's wasm-opt after an optimising link wherever one is
+# on PATH, which rewrites the modules (and strips their function names) by what else is installed.
+# The code is optimised when it is compiled; the link only joins it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fuse-ld=lld -lwasi-emulated-signal -lwasi-emulated-process-clocks")
+    "-fuse-ld=lld -lwasi-emulated-signal -lwasi-emulated-process-clocks -O0")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(gtest_disable_pthreads ON CACHE BOOL "WASI has no threads")
 

@@ -8,6 +8,8 @@
 #   TRIVELOX_TARGET_WINE       ON where its programs run under Wine (CI gives them a Wine prefix)
 #   TRIVELOX_TARGET_NPM        a folder whose package-lock.json pins npm packages its tests use
 #                              (CI runs npm ci there)
+#   TRIVELOX_TARGET_WITHOUT    the programs it has no library for and does not build (CI fails a
+#                              target that lacks any other)
 #   TRIVELOX_TARGET_REPORT_ARCHITECTURE  the architecture line its reports print, without the
 #                              fused multiply-add remark: "aarch64, FP/SIMD arithmetic". The
 #                              tests hold the reports to it, apart from platform/processor.h
@@ -19,7 +21,8 @@
 # compilers, the target's libraries, the emulator).
 #
 # Run as a script, this prints a target's packages on one line, then "wine" on a line of its own
-# where its programs run under Wine, and "npm FOLDER" where its tests need npm packages:
+# where its programs run under Wine, "npm FOLDER" where its tests need npm packages, and
+# "without PROGRAM..." where it builds without some programs:
 #
 #   cmake -DTARGET=NAME -P cmake/target.cmake
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
@@ -31,6 +34,10 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   endif()
   if(TRIVELOX_TARGET_NPM)
     string(APPEND packages "\nnpm ${TRIVELOX_TARGET_NPM}")
+  endif()
+  if(TRIVELOX_TARGET_WITHOUT)
+    list(JOIN TRIVELOX_TARGET_WITHOUT " " without)
+    string(APPEND packages "\nwithout ${without}")
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${packages}")
 endif()

@@ -3,6 +3,8 @@
 # programs link statically, and GoogleTest is built from its sources (TRIVELOX_BUILD_GTEST).
 # A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES g++-riscv64-linux-gnu googletest qemu-user)
+# No OpenSSL and no Google Benchmark for riscv64 in Debian 12.
+set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "riscv64, RISC-V F/D arithmetic")
 
 set(TRIVELOX_CODE_MUL "fmul\\.d[ \t]")

@@ -2,6 +2,8 @@
 # qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES
     g++-s390x-linux-gnu libgtest-dev:s390x libbenchmark-dev:s390x libssl-dev:s390x qemu-user)
+# Debian's Google Benchmark for s390x aborts under qemu-s390x (the configure step tries it).
+set(TRIVELOX_TARGET_WITHOUT trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "s390x (big-endian), IBM Z BFP arithmetic")
 
 # mdeb and mdebr multiply two binary32 values into their exact binary64 product.

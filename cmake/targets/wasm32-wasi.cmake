@@ -11,6 +11,8 @@ set(TRIVELOX_TARGET_PACKAGES clang-14 lld-14 wasi-libc libc++-14-dev-wasm32
 # The page's test driver: playwright-core, which drives the Chromium on PATH and downloads no
 # browser of its own.
 set(TRIVELOX_TARGET_NPM tests/browser)
+# WASI has no SHA-256 library (the page verifies) and Google Benchmark has no WASI build.
+set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "wasm32, WebAssembly arithmetic")
 
 # The machine code is WebAssembly, read as text by wabt's wasm2wat (tests/check_wasm_code.cmake):

@@ -2,6 +2,8 @@
 # in a Wine prefix of their own (TRIVELOX_TARGET_WINE). A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_PACKAGES g++-mingw-w64-x86-64 wine64 googletest)
 set(TRIVELOX_TARGET_WINE ON)
+# No Google Benchmark for MinGW in Debian.
+set(TRIVELOX_TARGET_WITHOUT trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "x86-64, SSE2 arithmetic")
 
 include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)

@@ -62,6 +62,34 @@ std::string file_of(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// One value one ulp off, as a wrong build would compute it; the values before it right.
+struct PlantedFault {
+  int frame, triangle;
+  std::size_t byte;
+  int value;
+};
+constexpr PlantedFault planted_faults[] = {
+    {1234, 5, 95, 23}, {1235, 0, 0, 0}, {1235, 1999, 41, 10}};
+
+auto planting(const PlantedFault& fault) {
+  return [&fault](int f, int t, trace::Record& r) {
+    if (f == fault.frame && t == fault.triangle) {
+      r[fault.byte] ^= 1;
+    }
+  };
+}
+
+// The verdict's first differing frame is the one the file is read for.
+TEST(ReferenceTrace, TheVerdictNamesThePlantedFrame) {
+  auto load = std::make_unique<Workload>();
+  for (const auto& fault : planted_faults) {
+    const Verdict verdict = compare(hash_workload(*load, planting(fault)), known_frame_digests());
+    EXPECT_EQ(verdict.first_differing_frame, fault.frame);
+  }
+}
+
+// The values are read from the file's bytes as the trace writes them, little-endian on every
+// processor.
 TEST(ReferenceTrace, ATraceFromElsewhereGivesTheFirstDifferingValueAndItsKnownGoodOne) {
   const std::string path = trace_file("good.trace", 1234, 1236);
   ReferenceTrace reference;
@@ -69,21 +97,9 @@ TEST(ReferenceTrace, ATraceFromElsewhereGivesTheFirstDifferingValueAndItsKnownGo
   EXPECT_EQ(reference.first_frame(), 1234);
   EXPECT_EQ(reference.end_frame(), 1236);
 
-  // One value one ulp off, as a wrong build would compute it; the values before it right.
-  const struct {
-    int frame, triangle;
-    std::size_t byte;
-    int value;
-  } faults[] = {{1234, 5, 95, 23}, {1235, 0, 0, 0}, {1235, 1999, 41, 10}};
   auto load = std::make_unique<Workload>();
-  for (const auto& fault : faults) {
-    const auto inspect = [&](int f, int t, trace::Record& r) {
-      if (f == fault.frame && t == fault.triangle) {
-        r[fault.byte] ^= 1;
-      }
-    };
-    const Verdict verdict = compare(hash_workload(*load, inspect), known_frame_digests());
-    ASSERT_EQ(verdict.first_differing_frame, fault.frame);
+  for (const auto& fault : planted_faults) {
+    const auto inspect = planting(fault);
     std::vector<unsigned char> good;
     ASSERT_EQ(reference.read_frame(fault.frame, good), "");
     const auto d = first_value_difference(*load, fault.frame, good, inspect);

@@ -6,7 +6,8 @@
 # Debian's wasm32 C++ library has no exception runtime, so nothing is built with exceptions;
 # GoogleTest, built from Debian's sources, is told so, and that WASI has no threads and no
 # stream redirection; it takes signal() and clock() from wasi-libc's emulations.
-set(TRIVELOX_TARGET_PACKAGES clang-14 lld-14 wasi-libc libc++-14-dev-wasm32
+# (llvm-14 for llvm-ar-14 and llvm-ranlib-14.)
+set(TRIVELOX_TARGET_PACKAGES clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32
     libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 googletest nodejs wabt chromium)
 # The page's test driver: playwright-core, which drives the Chromium on PATH and downloads no
 # browser of its own.

@@ -35,6 +35,9 @@ if (!program) {
     returnOnExit: true,
   });
   const module = await WebAssembly.compile(readFileSync(program));
-  const instance = await WebAssembly.instantiate(module, wasi.getImportObject());
+  // wasiImport, not getImportObject(): Debian 12's Node 18 has no getImportObject.
+  const instance = await WebAssembly.instantiate(module, {
+    wasi_snapshot_preview1: wasi.wasiImport,
+  });
   process.exitCode = wasi.start(instance);
 }

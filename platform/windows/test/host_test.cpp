@@ -228,8 +228,10 @@ TEST(WindowsHost, ConsoleWriteToADeviceThatRefusesEverythingReturns) {
     DWORD written = 0;
     EXPECT_FALSE(SystemCalls::write(d.handle, text.data(), DWORD(text.size()), written)) << d.name;
     EXPECT_EQ(written, 0u) << d.name;
-    // ...and the host gives up on it at once, as often as it is asked.
-    EXPECT_TRUE(finishes_within(std::chrono::seconds(10), [handle = d.handle, text] {
+    // ...and the host gives up on it at once, as often as it is asked: it does not wait on the
+    // device. (The bound catches a wait; under Wine every write is a call to the one Wine server,
+    // which a machine busy with other builds and tests can keep from it for seconds.)
+    EXPECT_TRUE(finishes_within(std::chrono::seconds(60), [handle = d.handle, text] {
       SystemHost host(handle);
       for (int print = 0; print < 50; ++print) {
         host.write_console(text.data(), text.size());

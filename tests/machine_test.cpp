@@ -45,6 +45,18 @@ TEST(Machine, ProcessorNameComesFromTheFieldItsKernelFills) {
        "vendor_id       : IBM/S390\n# processors    : 2\n"
        "processor 0: version = 00,  identification = 0C9A48,  machine = 8561\n",
        "IBM/S390, machine type 8561"},
+      {"CRLF lines", "processor\t: 0\r\nmodel name\t: Some CPU\r\n", "Some CPU"},
+      // The kernel's own field wins over one that another architecture's kernel fills, wherever
+      // each stands; a key given with no value is passed over for the next that has one.
+      {"a name after a POWER line", "cpu\t\t: POWER9\nmodel name\t: The Name\n", "The Name"},
+      {"an empty name, then one", "model name\t:\t\nmodel name\t: Second\n", "Second"},
+      {"an empty name, then another field", "model name\t: \r\nProcessor\t: Old ARM\n", "Old ARM"},
+      {"IBM Z, more after the machine type",
+       "vendor_id       : IBM/S390\r\n"
+       "processor 0: version = FF,  identification = 0C9A48,  machine = 3906,  extra = 1\r\n",
+       "IBM/S390, machine type 3906"},
+      {"64-bit ARM without a part", "CPU implementer\t: 0x41\nCPU part\t:\n", ""},
+      {"64-bit ARM without an implementer", "CPU part\t: 0xd0c\n", ""},
       {"nothing", "", ""},
   };
   for (const auto& c : cases) {
@@ -65,6 +77,12 @@ TEST(Machine, DistributionComesFromOsRelease) {
       {"no pretty name", "# comment\nNAME='Some Linux'\nVERSION=3.1\n", "Some Linux 3.1"},
       {"escapes", "PRETTY_NAME=\"A \\\"quoted\\\" \\\\ name\"\n", "A \"quoted\" \\ name"},
       {"a name alone", "NAME=Plain\n", "Plain"},
+      {"CRLF lines", "NAME=\"Debian GNU/Linux\"\r\nPRETTY_NAME=\"Debian GNU/Linux 12\"\r\n",
+       "Debian GNU/Linux 12"},
+      {"CRLF, single quotes, no pretty name", "NAME='Some Linux'\r\nVERSION='3.1'\r\n",
+       "Some Linux 3.1"},
+      {"an empty pretty name", "PRETTY_NAME=\"\"\nNAME=N\nVERSION=V\n", "N V"},
+      {"a version without a name", "VERSION=\"12\"\n", ""},
       {"nothing", "ID=debian\n", ""},
   };
   for (const auto& c : cases) {

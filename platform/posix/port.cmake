@@ -1,7 +1,7 @@
 # The POSIX port (Linux on every processor the presets name).
 set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp)
 set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp test/affinity.cpp
-                                test/midnight_test.cpp)
+                                test/midnight_test.cpp test/machine_files_test.cpp)
 set(TRIVELOX_PORT_BUILDS_GTEST OFF)
 # A statically linked build (riscv64, which has no Debian libraries to link against) is no
 # Debian package: lintian rightly refuses its static programs. Nor does it take a preloaded

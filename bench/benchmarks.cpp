@@ -117,12 +117,6 @@ void BM_frame(benchmark::State& state) {
   time_frames(state, workload());
 }
 
-// One thread's workload on cache lines of its own, so that no other thread's stores share a line
-// with it: 128 bytes, as processors that fetch 64-byte lines in pairs need.
-struct alignas(128) ThreadWorkload {
-  Workload load;
-};
-
 // Whole frames on every thread of the run at once. Each thread builds its own workload in its
 // own storage before its timed loop; nothing is shared between them.
 void BM_frame_threads(benchmark::State& state) {

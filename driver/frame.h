@@ -31,6 +31,12 @@ struct Workload {
   TriangleWork work;
 };
 
+// One thread's workload on cache lines of its own, so that no other thread's stores share a line
+// with it: 128 bytes, as processors that fetch 64-byte lines in pairs need.
+struct alignas(128) ThreadWorkload {
+  Workload load;
+};
+
 // Fixes the projection scale and builds the scene: everything before the timed frames.
 inline void prepare_workload(Workload& load) noexcept {
   load.view.projection_scale = projection_scale;

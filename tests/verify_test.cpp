@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "affinity.h"
 #include "build_info.h"
@@ -311,6 +312,44 @@ TEST(Verify, TextReportShowsTheDifferingValueBesideTheKnownGoodOne) {
                        "passes, then trivelox-verify --against FILE here\n"));
 }
 
+// Each line and field of the report's table has its value, whatever the verdict: no name is
+// left in braces in the text, and in JSON only what is absent from these findings is null.
+TEST(Verify, EveryFieldOfTheReportsTableHasItsValue) {
+  Findings with_value = found({false, 1, 7, std::string(64, 'a')}, 0.164);
+  with_value.against = "good.trace";
+  with_value.difference = ValueDifference{7, 3, 2, 0x3F800001u, 0x3F800000u, "good.trace"};
+  Findings with_problem = with_value;
+  with_problem.difference.reset();
+  with_problem.against_problem = "no frame 7";
+  Findings without_against = with_problem;
+  without_against.against = without_against.against_problem = "";
+  const Findings whole_run_only = found({false, 0, -1, std::string(64, 'a')}, 0.164);
+  const Findings passing = found({true, 0, -1, std::string(known_whole_run)}, 0.164);
+  const Findings* const shapes[] = {&with_value, &with_problem, &without_against, &whole_run_only,
+                                    &passing};
+  for (const Findings* f : shapes) {
+    const std::string text = report(*f).text;
+    EXPECT_EQ(text.find_first_of("{}"), std::string::npos) << text;
+  }
+  std::vector<std::string> nulls;
+  const auto find_nulls = [&](const auto& self, const nlohmann::json& j,
+                              const std::string& at) -> void {
+    for (const auto& [key, value] : j.items()) {
+      if (value.is_null()) {
+        nulls.push_back(at + key);
+      } else if (value.is_object()) {
+        self(self, value, at + key + ".");
+      }
+    }
+  };
+  find_nulls(find_nulls, nlohmann::json::parse(report(with_value, Format::json).text), "");
+  std::vector<std::string> absent = {"against_problem"};
+  if (*TRIVELOX_GIT_COMMIT == '\0') {
+    absent.push_back("build.commit");
+  }
+  EXPECT_EQ(nulls, absent);
+}
+
 TEST(Verify, ValuesAreNamedInTheRecordsOrder) {
   const std::pair<int, const char*> names[] = {
       {0, "sx of vertex 0"}, {1, "sy of vertex 0"},  {5, "sy of vertex 2"},
@@ -330,7 +369,7 @@ TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
   run_frames(*reference, 0, 1);
   after_frame_0 = trace::encode_record(reference->work);
 
-  const auto loads = std::make_unique<OwnWorkload[]>(3);
+  const auto loads = std::make_unique<ThreadWorkload[]>(3);
   const RunAtOnce none = render_at_once({loads.get(), 3}, 0.0);
   EXPECT_EQ(none.frames, 3);
   for (int i = 0; i < 3; ++i) {

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
     progress.step(all_cpus.c_str());
     {
-      const auto loads = std::make_unique<verify::OwnWorkload[]>(std::size_t(threads));
+      const auto loads = std::make_unique<ThreadWorkload[]>(std::size_t(threads));
       findings.pace.threads = threads;
       // As long as the run on one core took.
       findings.pace.all_cpus = verify::render_at_once({loads.get(), std::size_t(threads)},

@@ -1,24 +1,17 @@
 #include "tools/verify_report.h"
 
-#include <atomic>
 #include <bit>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
-#include <vector>
+#include <string_view>
 
 #include "build_info.h"
 #include "driver/benchmark.h"
-#include "driver/frame_loop.h"
-#include "kernel/barrier.h"
 #include "platform/exit_status.h"
-#include "platform/fpu.h"
 #include "platform/host_info.h"
 #include "platform/machine.h"
 #include "platform/version.h"
+#include "tools/report_table.h"
 #include "tools/tool_output.h"
 
 namespace trivelox::verify {
@@ -26,16 +19,7 @@ namespace {
 
 constexpr const char* program = "trivelox-verify";
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_between(Clock::time_point start, Clock::time_point stop) {
-  return std::chrono::duration<double>(stop - start).count();
-}
-
-void render_all_frames(Workload& load) {
-  run_frames(load, 0, frame_count);
-  clobber_memory();
-}
+using nlohmann::json;
 
 std::string value_text(std::uint32_t bits) {
   char text[48];
@@ -44,156 +28,181 @@ std::string value_text(std::uint32_t bits) {
   return text;
 }
 
+std::string bits_text(std::uint32_t bits) {
+  char text[11];
+  std::snprintf(text, sizeof text, "0x%08X", unsigned(bits));
+  return text;
+}
+
 std::string trace_command(int frame) {
   return "trivelox-trace --frames " + std::to_string(frame) + ":" + std::to_string(frame + 1);
 }
 
-// Everything the report says beyond the verdict, gathered once for both formats.
-struct Context {
-  platform::MachineIdentity machine = platform::machine_identity();
-  Fineness fineness;
-  double one_core = 0;  // triangles per second
-  double all_cpus = 0;
-  double speed_up = 0;
-};
-
-Context context_of(const Pace& pace) {
-  Context c;
-  c.fineness = fineness(pace.one_core_seconds);
-  c.one_core = triangles_per_second(frame_count, pace.one_core_seconds);
-  c.all_cpus = triangles_per_second(double(pace.all_cpus.frames), pace.all_cpus.seconds);
-  c.speed_up = c.one_core > 0 ? c.all_cpus / c.one_core : 0;
-  return c;
+json or_null(bool present, json value) {
+  return present ? std::move(value) : json(nullptr);
 }
 
-void write_text(tools::Output& out, const Findings& findings, const Context& c) {
+// Every value the report shows, by the names its table uses: the fields of the JSON report and
+// the texts that only the text report shows.
+json values_of(const Findings& findings) {
   const Verdict& v = findings.verdict;
-  if (v.pass) {
-    out.printf("%s: PASS: all %d frames match the known-good digests\n", program, frame_count);
-  } else {
-    out.printf("%s: FAIL: %d of %d frames differ from the known-good digests\n", program,
-               v.differing_frames, frame_count);
-    if (v.first_differing_frame >= 0) {
-      const int frame = v.first_differing_frame;
-      out.printf("first frame that differs: %d\n", frame);
-      out.printf("its values: %s --text\n", trace_command(frame).c_str());
-      if (const auto& d = findings.difference) {
-        out.printf("first differing value: triangle %d, value %d (%s)\n", d->triangle, d->value,
-                   value_name(d->value).c_str());
-        out.printf("  here:       %s\n", value_text(d->here).c_str());
-        out.printf("  known good: %s, from %s\n", value_text(d->known_good).c_str(),
-                   d->source.c_str());
-      } else if (!findings.against_problem.empty()) {
-        out.printf("known-good values: none: %s\n", findings.against_problem.c_str());
-      } else if (findings.against.empty()) {
-        out.printf(
-            "known-good values: %s > FILE on a machine that passes, then "
-            "trivelox-verify --against FILE here\n",
-            trace_command(frame).c_str());
-      }
-    } else {
-      out.printf("every frame matches, but the whole run does not\n");
-    }
-  }
-  if (v.whole_run == known_whole_run) {
-    out.printf("whole run SHA-256: %s (known good)\n", v.whole_run.c_str());
-  } else {
-    out.printf("whole run SHA-256: %s, known good: %.*s\n", v.whole_run.c_str(),
-               int(known_whole_run.size()), known_whole_run.data());
-  }
-  out.printf("version:      %s\n", version_line(program).c_str());
-  out.printf("compiler:     %s\n", platform::compiler_description().c_str());
-  out.printf("build:        %s, %s\n", TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
-  out.printf("architecture: %s\n", platform::architecture_description().c_str());
-  out.printf("FPU:          %s\n", platform::fpu_description().c_str());
-  out.printf("C library:    %s\n", platform::c_library_description().c_str());
-  out.printf("processor:    %s\n", c.machine.cpu_model.c_str());
-  if (c.machine.logical_cpus > 0) {
-    out.printf("logical CPUs: %d usable by this process\n", c.machine.logical_cpus);
-  } else {
-    out.printf("logical CPUs: %s\n", platform::unknown_value);
-  }
-  out.printf("OS:           %s\n", c.machine.os.c_str());
-  out.printf("kernel:       %s\n", c.machine.kernel.c_str());
-
-  const Fineness& f = c.fineness;
-  out.printf("timed run:    %.1f ticks here; neighbouring figures are %.1f %% apart\n", f.ticks,
-             f.step_percent);
-  out.printf("pace:         %.0f triangles per second on one core, in the frame loop alone\n",
-             c.one_core);
-  out.printf(
-      "all CPUs:     %.0f triangles per second on %d threads at once, %.2f times one "
-      "core\n",
-      c.all_cpus, findings.pace.threads, c.speed_up);
-  out.printf("figure:       %u (%u whole ticks) or %u (%u): up to one step off the pace\n",
-             unsigned(f.figure), unsigned(f.whole_ticks), unsigned(f.next_figure),
-             unsigned(f.whole_ticks + 1));
-}
-
-void write_json(tools::Output& out, const Findings& findings, const Context& c) {
-  using nlohmann::json;
-  const Verdict& v = findings.verdict;
-  json report;
-  report["verdict"] = v.pass ? "PASS" : "FAIL";
-  report["frames"] = frame_count;
-  report["differing_frames"] = v.differing_frames;
-  report["first_differing_frame"] =
-      v.first_differing_frame >= 0 ? json(v.first_differing_frame) : json(nullptr);
-  report["first_differing_frame_command"] =
-      v.first_differing_frame >= 0 ? json(trace_command(v.first_differing_frame) + " --text")
-                                   : json(nullptr);
-  json difference = nullptr;
-  if (const auto& d = findings.difference) {
-    const auto value = [](std::uint32_t bits) {
-      const double number = std::bit_cast<float>(bits);
-      return std::isfinite(number) ? json(number) : json(nullptr);
-    };
-    char here[11], known[11];
-    std::snprintf(here, sizeof here, "0x%08X", unsigned(d->here));
-    std::snprintf(known, sizeof known, "0x%08X", unsigned(d->known_good));
-    difference = {{"frame", d->frame},
-                  {"triangle", d->triangle},
-                  {"value", d->value},
-                  {"value_name", value_name(d->value)},
-                  {"here", value(d->here)},
-                  {"here_bits", here},
-                  {"known_good", value(d->known_good)},
-                  {"known_good_bits", known},
-                  {"known_good_source", d->source}};
-  }
-  report["first_differing_value"] = difference;
-  report["against"] = findings.against.empty() ? json(nullptr) : json(findings.against);
-  report["against_problem"] =
-      findings.against_problem.empty() ? json(nullptr) : json(findings.against_problem);
-  report["whole_run_sha256"] = v.whole_run;
-  report["known_good_whole_run_sha256"] = std::string(known_whole_run);
-  report["build"] = {
+  const bool differs = v.first_differing_frame >= 0;
+  json values = {
+      {"verdict", v.pass ? "PASS" : "FAIL"},
+      {"frames", frame_count},
+      {"differing_frames", v.differing_frames},
+      {"first_differing_frame", or_null(differs, v.first_differing_frame)},
+      {"first_differing_frame_command",
+       or_null(differs, trace_command(v.first_differing_frame) + " --text")},
+      {"first_differing_frame_trace", trace_command(v.first_differing_frame)},
+      {"against", or_null(!findings.against.empty(), findings.against)},
+      {"against_problem", or_null(!findings.against_problem.empty(), findings.against_problem)},
+      {"whole_run_sha256", v.whole_run},
+      {"known_good_whole_run_sha256", std::string(known_whole_run)},
+      {"version_line", version_line(program)},
       {"version", TRIVELOX_VERSION},
-      {"commit", *TRIVELOX_GIT_COMMIT != '\0' ? json(TRIVELOX_GIT_COMMIT) : json(nullptr)},
+      {"commit", or_null(*TRIVELOX_GIT_COMMIT != '\0', TRIVELOX_GIT_COMMIT)},
       {"compiler", platform::compiler_description()},
       {"build_type", TRIVELOX_BUILD_TYPE},
       {"flags", TRIVELOX_BUILD_FLAGS},
       {"architecture", platform::architecture_description()},
       {"fpu", platform::fpu_description()},
       {"c_library", platform::c_library_description()}};
-  report["machine"] = {{"cpu_model", c.machine.cpu_model},
-                       {"logical_cpus", c.machine.logical_cpus > 0 ? json(c.machine.logical_cpus)
-                                                                   : json(platform::unknown_value)},
-                       {"os", c.machine.os},
-                       {"kernel", c.machine.kernel}};
-  const Fineness& f = c.fineness;
-  report["timing"] = {{"ticks", f.ticks},
-                      {"step_percent", f.step_percent},
-                      {"one_core_triangles_per_second", c.one_core},
-                      {"all_cpus_threads", findings.pace.threads},
-                      {"all_cpus_frames", findings.pace.all_cpus.frames},
-                      {"all_cpus_seconds", findings.pace.all_cpus.seconds},
-                      {"all_cpus_triangles_per_second", c.all_cpus},
-                      {"speed_up", c.speed_up},
-                      {"figure", f.figure},
-                      {"figure_whole_ticks", f.whole_ticks},
-                      {"next_figure", f.next_figure},
-                      {"next_figure_whole_ticks", f.whole_ticks + 1}};
+  if (const auto& d = findings.difference) {
+    const auto number = [](std::uint32_t bits) {
+      const double value = std::bit_cast<float>(bits);
+      return or_null(std::isfinite(value), value);
+    };
+    values.update({{"frame", d->frame},
+                   {"triangle", d->triangle},
+                   {"value", d->value},
+                   {"value_name", value_name(d->value)},
+                   {"here", number(d->here)},
+                   {"here_bits", bits_text(d->here)},
+                   {"here_text", value_text(d->here)},
+                   {"known_good", number(d->known_good)},
+                   {"known_good_bits", bits_text(d->known_good)},
+                   {"known_good_text", value_text(d->known_good)},
+                   {"known_good_source", d->source}});
+  }
+  const platform::MachineIdentity machine = platform::machine_identity();
+  const bool cpus_known = machine.logical_cpus > 0;
+  values.update(
+      {{"cpu_model", machine.cpu_model},
+       {"logical_cpus", cpus_known ? json(machine.logical_cpus) : json(platform::unknown_value)},
+       {"logical_cpus_text", cpus_known
+                                 ? std::to_string(machine.logical_cpus) + " usable by this process"
+                                 : std::string(platform::unknown_value)},
+       {"os", machine.os},
+       {"kernel", machine.kernel}});
+  const Pace& pace = findings.pace;
+  const Fineness f = fineness(pace.one_core_seconds);
+  const double one_core = triangles_per_second(frame_count, pace.one_core_seconds);
+  const double all_cpus = triangles_per_second(double(pace.all_cpus.frames), pace.all_cpus.seconds);
+  values.update({{"ticks", f.ticks},
+                 {"step_percent", f.step_percent},
+                 {"one_core_triangles_per_second", one_core},
+                 {"all_cpus_threads", pace.threads},
+                 {"all_cpus_frames", pace.all_cpus.frames},
+                 {"all_cpus_seconds", pace.all_cpus.seconds},
+                 {"all_cpus_triangles_per_second", all_cpus},
+                 {"speed_up", one_core > 0 ? all_cpus / one_core : 0},
+                 {"figure", f.figure},
+                 {"figure_whole_ticks", f.whole_ticks},
+                 {"next_figure", f.next_figure},
+                 {"next_figure_whole_ticks", f.whole_ticks + 1}});
+  return values;
+}
+
+const nlohmann::ordered_json& table() {
+  static const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(report_table());
+  return parsed;
+}
+
+// A line of the table with each {KEY} replaced by the value's text and each {KEY:.Nf} by the
+// number with N decimals. A name without a value stays as it is, braces and all, to be seen.
+std::string fill(std::string_view line, const json& values) {
+  std::string text;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t open = line.find('{', at);
+    const std::size_t close = line.find('}', open);
+    if (open == std::string_view::npos || close == std::string_view::npos) {
+      text += line.substr(at);
+      break;
+    }
+    text += line.substr(at, open - at);
+    const std::string_view field = line.substr(open + 1, close - open - 1);
+    const std::size_t colon = field.find(':');
+    const auto value = values.find(std::string(field.substr(0, colon)));
+    if (value == values.end()) {
+      text += line.substr(open, close + 1 - open);
+    } else if (colon != std::string_view::npos && value->is_number()) {
+      char number[64];
+      std::snprintf(number, sizeof number, "%.*f", std::atoi(field.data() + colon + 2),
+                    value->get<double>());
+      text += number;
+    } else {
+      text += value->is_string() ? value->get<std::string>() : value->dump();
+    }
+    at = close + 1;
+  }
+  return text + "\n";
+}
+
+void write_text(tools::Output& out, const Findings& findings, const json& values) {
+  const auto& sentences = table()["sentences"];
+  const auto say = [&](const char* name, const char* before = "") {
+    out.append(before + fill(sentences[name].get<std::string>(), values));
+  };
+  const Verdict& v = findings.verdict;
+  if (v.pass) {
+    say("pass", "trivelox-verify: ");
+  } else {
+    say("fail", "trivelox-verify: ");
+    if (v.first_differing_frame >= 0) {
+      say("first_frame");
+      say("its_values");
+      if (findings.difference) {
+        say("value");
+        say("here");
+        say("known_good");
+      } else if (!findings.against_problem.empty()) {
+        say("no_known_good");
+      } else if (findings.against.empty()) {
+        say("how_to_know");
+      }
+    } else {
+      say("whole_run_only");
+    }
+  }
+  say(v.whole_run == known_whole_run ? "whole_run_known" : "whole_run_differs");
+  for (const auto& line : table()["lines"]) {
+    for (const auto& where : line["in"]) {
+      if (where == "report") {
+        out.append(fill(line["text"].get<std::string>(), values));
+      }
+    }
+  }
+}
+
+void write_json(tools::Output& out, const json& values) {
+  json report;
+  for (const auto& [section, keys] : table()["json"].items()) {
+    json fields = json::object();
+    bool any = false;
+    for (const auto& key : keys) {
+      const std::string name = key.get<std::string>();
+      const bool present = values.contains(name);
+      any = any || present;
+      fields[name] = present ? values[name] : json(nullptr);
+    }
+    if (section.empty()) {
+      report.update(fields);
+    } else {
+      report[section] = any ? fields : json(nullptr);
+    }
+  }
   out.append(report.dump(2) + "\n");
 }
 
@@ -212,69 +221,6 @@ Fineness fineness(double seconds) {
   return f;
 }
 
-double triangles_per_second(double frames, double seconds) {
-  return seconds > 0 ? frames * double(triangle_count) / seconds : 0;
-}
-
-double time_frame_loop(Workload& load) {
-  prepare_workload(load);
-  const auto start = Clock::now();
-  render_all_frames(load);
-  return seconds_between(start, Clock::now());
-}
-
-RunAtOnce render_at_once(std::span<OwnWorkload> loads, double seconds) {
-  // Every thread prepares its workload, then waits for the start: the clock starts there.
-  std::mutex gate;
-  std::condition_variable changed;
-  std::size_t prepared = 0;
-  bool started = false;
-  std::atomic<bool> stop{seconds <= 0};  // no time: one frame each
-  std::vector<long long> frames(loads.size());
-  std::vector<std::thread> threads;
-  threads.reserve(loads.size());
-  for (std::size_t i = 0; i < loads.size(); ++i) {
-    threads.emplace_back([&, &own = loads[i].load, &done = frames[i]] {
-      platform::reset_fpu();  // a new thread's setting is the host's, not the start-up's
-      prepare_workload(own);
-      {
-        std::unique_lock lock(gate);
-        ++prepared;
-        changed.notify_all();
-        changed.wait(lock, [&] { return started; });
-      }
-      const auto go_on = [&](int) {
-        ++done;
-        return !stop.load(std::memory_order_relaxed);
-      };
-      do {
-        run_frames(own, 0, frame_count, NoObserver{}, go_on);
-      } while (!stop.load(std::memory_order_relaxed));
-      clobber_memory();
-    });
-  }
-  Clock::time_point start;
-  {
-    std::unique_lock lock(gate);
-    changed.wait(lock, [&] { return prepared == loads.size(); });
-    started = true;
-    start = Clock::now();
-  }
-  changed.notify_all();
-  std::this_thread::sleep_until(start + std::chrono::duration<double>(seconds));
-  stop.store(true, std::memory_order_relaxed);
-  for (std::thread& thread : threads) {
-    thread.join();
-  }
-  RunAtOnce run;
-  run.seconds = seconds_between(start, Clock::now());
-  for (long long n : frames) {
-    run.frames += n;
-  }
-  run.thread_frames = std::move(frames);
-  return run;
-}
-
 std::string value_name(int value) {
   static constexpr const char* names[] = {"sx", "sy", "cx", "cy", "cz", "u", "v", "w"};
   // Two screen values, then three camera values, then three gradient samples per vertex.
@@ -286,11 +232,11 @@ std::string value_name(int value) {
 }
 
 int deliver_report(tools::Output& out, const Findings& findings, Format format) {
-  const Context context = context_of(findings.pace);
+  const json values = values_of(findings);
   if (format == Format::json) {
-    write_json(out, findings, context);
+    write_json(out, values);
   } else {
-    write_text(out, findings, context);
+    write_text(out, findings, values);
   }
   const bool pass = findings.verdict.pass;
   const int status = pass ? status_success : status_mismatch;

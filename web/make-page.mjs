@@ -1,8 +1,9 @@
 #!/usr/bin/env node
-// Makes the self-contained page: the template with the worker's code, the known digests and the
-// two WebAssembly modules (base64) put inside, so that the one file works from disk or any server.
+// Makes the self-contained page: the template with the worker's code, the known digests, the
+// report's table and the two WebAssembly modules (base64) put inside, so that the one file works from disk or any server.
 //
 //   make-page.mjs --template page.html --worker worker.js --digests frame-digests.txt
+//                 --report report_fields.json
 //                 --benchmark trivelox.wasm --trace trivelox-trace.wasm --version TEXT
 //                 --out trivelox.html [--wrong-digest FRAME]
 //
@@ -12,7 +13,7 @@ import { parseArgs } from 'node:util';
 
 const { values: o } = parseArgs({
   options: Object.fromEntries(
-      ['template', 'worker', 'digests', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
+      ['template', 'worker', 'digests', 'report', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
           .map((name) => [name, { type: 'string' }])),
 });
 
@@ -48,6 +49,7 @@ if (/<\/script/i.test(worker)) {
 const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
 const parts = {
   '@KNOWN@': JSON.stringify(known),
+  '@REPORT@': JSON.stringify(JSON.parse(readFileSync(o.report, 'utf8'))),
   '@BENCHMARK@': readFileSync(o.benchmark).toString('base64'),
   '@TRACE@': readFileSync(o.trace).toString('base64'),
   '@WORKER@': worker,

@@ -135,7 +135,7 @@ for (const [where, address, isolated] of [['from disk', () => pathToFileURL(page
     assert.equal(report[0], 'PASS: all 2000 frames match the known-good digests');
     assert.equal(report[1], `whole run SHA-256: ${whole_run} (known good)`);
     assert.match(report[2], /^timed run: {4}[0-9]+\.[0-9] ticks here; neighbouring figures are [0-9]+\.[0-9] % apart$/);
-    assert.match(report[3], /^pace: {9}[0-9]+ triangles per second in the frame loop alone$/);
+    assert.match(report[3], /^pace: {9}[0-9]+ triangles per second on one core, in the frame loop alone$/);
     assert.match(report[4], /^figure: {7}[0-9]+ \([0-9]+ whole ticks\) or [0-9]+ \([0-9]+\): up to one step off the pace$/);
     assert.equal(await page.getAttribute('#report span', 'class'), 'pass');
     assert.deepEqual(errors, []);

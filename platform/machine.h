@@ -12,7 +12,7 @@ inline constexpr const char* unknown_value = "unknown";
 
 struct MachineIdentity {
   std::string cpu_model;  // the processor's name as the system gives it
-  int logical_cpus = 0;   // logical CPUs this process may run on (its affinity); 0: unknown
+  int logical_cpus = 0;   // logical CPUs this process may run on (usable_cpus()); 0: unknown
   std::string os;         // the operating system's name and version
   std::string kernel;     // the kernel's name and release
 };
@@ -20,8 +20,8 @@ struct MachineIdentity {
 // This machine, as its host layer finds it now.
 MachineIdentity machine_identity();
 
-// The logical CPUs this process may run on: its affinity mask, not the machine's count; 0 when
-// the host cannot tell.
+// The logical CPUs this process may run on: its affinity mask, not the machine's count, and no more
+// than a CPU quota gives it (rounded up); 0 when the host cannot tell.
 int usable_cpus();
 
 // Readers of the texts a Linux kernel and distribution give, shared so that every host's tests
@@ -34,5 +34,14 @@ int usable_cpus();
 std::string cpu_model_from_cpuinfo(std::string_view cpuinfo);
 // The distribution's name and version from os-release: PRETTY_NAME, else NAME and VERSION.
 std::string os_from_os_release(std::string_view os_release);
+
+// The whole text of a file, or "" when it cannot be read.
+using FileReader = std::string (*)(const std::string& path);
+
+// The CPUs that a cgroup's CPU quota gives this process, rounded up: the smallest quota over its
+// period of the cgroup and each of its parents (cgroup v2's cpu.max, v1's cpu.cfs_quota_us and
+// cpu.cfs_period_us), found from /proc/self/cgroup and /proc/self/mountinfo. 0 when there is
+// no quota (or it cannot be read).
+int cpus_of_cgroup_quota(FileReader read);
 
 }  // namespace trivelox::platform

@@ -23,6 +23,9 @@ bool output_is_terminal() noexcept;
 // Whether standard error is such a terminal, where a tool may show that it is working.
 bool error_is_terminal() noexcept;
 
+// The width of that terminal in columns, as it is now; 0 when it cannot be told.
+int error_terminal_columns() noexcept;
+
 // Puts standard output in binary mode, where the host has a text mode: every byte goes out as it
 // is. False when it cannot. Without a standard output at all there is no mode to set, and that is
 // no failure: the writes then fail, and the tool reports the loss as any other.

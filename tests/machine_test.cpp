@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "affinity.h"
@@ -104,6 +105,92 @@ TEST(Machine, LogicalCpusFollowTheAffinity) {
     EXPECT_EQ(machine_identity().logical_cpus, limited.cpus()) << "limited to " << limit;
   }
   EXPECT_EQ(usable_cpus(), all) << "restored";
+}
+
+// A cgroup file system as this process sees it, path by path.
+std::map<std::string, std::string> cgroup_files;
+std::string cgroup_file(const std::string& path) {
+  const auto found = cgroup_files.find(path);
+  return found == cgroup_files.end() ? "" : found->second;
+}
+
+constexpr const char* v1_mounts =
+    "25 1 0:22 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n"
+    "37 25 0:33 / /sys/fs/cgroup/cpu,cpuacct rw,relatime - cgroup cgroup rw,cpu,cpuacct\n"
+    "38 25 0:34 / /sys/fs/cgroup/cpuset rw,relatime - cgroup cgroup rw,cpuset\n";
+constexpr const char* v2_mounts =
+    "30 1 0:26 / /sys/fs/cgroup rw,nosuid - cgroup2 cgroup2 rw,nsdelegate\n";
+
+// The CPUs a quota allows, rounded up, from the process's own cgroup or any parent's, on either
+// version of cgroups; none without a quota.
+TEST(CpuQuota, TheSmallestQuotaOfTheCgroupAndItsParentsRoundedUp) {
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> files;
+    int cpus;
+  } cases[] = {
+      {"v2, half a CPU (docker --cpus=0.5)",
+       {{"/proc/self/mountinfo", v2_mounts},
+        {"/proc/self/cgroup", "0::/docker/abc\n"},
+        {"/sys/fs/cgroup/docker/abc/cpu.max", "50000 100000\n"}},
+       1},
+      {"v2, 2.5 CPUs in a parent, none below",
+       {{"/proc/self/mountinfo", v2_mounts},
+        {"/proc/self/cgroup", "0::/a/b\n"},
+        {"/sys/fs/cgroup/a/b/cpu.max", "max 100000\n"},
+        {"/sys/fs/cgroup/a/cpu.max", "250000 100000\n"}},
+       3},
+      {"v2, a parent's larger quota leaves the child's",
+       {{"/proc/self/mountinfo", v2_mounts},
+        {"/proc/self/cgroup", "0::/a/b\n"},
+        {"/sys/fs/cgroup/a/b/cpu.max", "150000 100000\n"},
+        {"/sys/fs/cgroup/a/cpu.max", "400000 100000\n"}},
+       2},
+      {"v2 in a container: the mount shows the process's own cgroup as its top",
+       {{"/proc/self/mountinfo",
+         "40 30 0:26 /kubepods/pod1 /sys/fs/cgroup ro - cgroup2 cgroup2 rw\n"},
+        {"/proc/self/cgroup", "0::/kubepods/pod1\n"},
+        {"/sys/fs/cgroup/cpu.max", "300000 100000\n"}},
+       3},
+      {"v2, no quota",
+       {{"/proc/self/mountinfo", v2_mounts},
+        {"/proc/self/cgroup", "0::/\n"},
+        {"/sys/fs/cgroup/cpu.max", "max 100000\n"}},
+       0},
+      {"v1, half a CPU",
+       {{"/proc/self/mountinfo", v1_mounts},
+        {"/proc/self/cgroup", "4:cpuset:/\n3:cpu,cpuacct:/job\n1:name=systemd:/\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_quota_us", "50000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/job/cpu.cfs_period_us", "100000\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_quota_us", "-1\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/cpu.cfs_period_us", "100000\n"}},
+       1},
+      {"v1, a parent's quota is smaller than the child's",
+       {{"/proc/self/mountinfo", v1_mounts},
+        {"/proc/self/cgroup", "3:cpu,cpuacct:/a/b\n"},
+        {"/sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_quota_us", "800000"},
+        {"/sys/fs/cgroup/cpu,cpuacct/a/b/cpu.cfs_period_us", "100000"},
+        {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_quota_us", "150000"},
+        {"/sys/fs/cgroup/cpu,cpuacct/a/cpu.cfs_period_us", "100000"}},
+       2},
+      {"v1, the cpuset hierarchy's files are not the CPU controller's",
+       {{"/proc/self/mountinfo", v1_mounts},
+        {"/proc/self/cgroup", "4:cpuset:/x\n3:cpu,cpuacct:/\n"},
+        {"/sys/fs/cgroup/cpuset/x/cpu.cfs_quota_us", "50000"},
+        {"/sys/fs/cgroup/cpuset/x/cpu.cfs_period_us", "100000"}},
+       0},
+      {"unreadable or garbled files",
+       {{"/proc/self/mountinfo", v2_mounts},
+        {"/proc/self/cgroup", "0::/a\n"},
+        {"/sys/fs/cgroup/a/cpu.max", "50000x 100000"}},
+       0},
+      {"no cgroups at all", {}, 0},
+  };
+  for (const auto& c : cases) {
+    cgroup_files = c.files;
+    EXPECT_EQ(cpus_of_cgroup_quota(cgroup_file), c.cpus) << c.what;
+  }
+  cgroup_files.clear();
 }
 
 TEST(Machine, EveryValueIsFoundOrSaidUnknown) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -210,6 +211,44 @@ TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
     cleared.front() = cleared.back() = '\r';
     EXPECT_TRUE(contains(text, line)) << c.what << ": " << text;
     EXPECT_TRUE(text.ends_with(cleared)) << c.what << ": " << text;
+  }
+}
+
+// A line that wraps cannot be rewritten in place: on a narrow terminal it is cut to fit, on one
+// too narrow for it, not shown.
+int columns_now = 0;
+int fake_columns() noexcept {
+  return columns_now;
+}
+
+TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
+  using std::chrono::milliseconds;
+  for (const int columns : {30, 40, 10, 0}) {
+    columns_now = columns;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      Progress progress(file, true, milliseconds(0), milliseconds(5), fake_columns);
+      progress.step("timing it on 15 CPUs at once");
+      std::this_thread::sleep_for(milliseconds(30));
+      progress.step("checking every frame");
+      progress.frames_done(1234);
+      std::this_thread::sleep_for(milliseconds(30));
+    }
+    const std::string text = text_of(file);
+    const std::size_t room = columns > 0 ? std::size_t(columns - 1) : 79;
+    if (room < std::size_t(Progress::minimum_room)) {
+      EXPECT_EQ(text, "") << columns << " columns";
+      continue;
+    }
+    EXPECT_TRUE(contains(text, "\rtrivelox-verify: ")) << columns << " columns: " << text;
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\r', start + 1), text.size());
+      EXPECT_LE(end - start - 1, room)
+          << columns << " columns: " << text.substr(start, end - start);
+      start = end;
+    }
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   }
 }
 

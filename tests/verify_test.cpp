@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
 #include "platform/machine.h"
+#include "platform/printable.h"
 #include "platform/processor.h"
 #include "tools/known_digests.h"
 #include "tools/verify_report.h"
@@ -40,7 +44,10 @@ Findings found(const Verdict& verdict, double one_core_seconds, int threads = 2,
                long long frames = 4000, double all_cpus_seconds = 0.2) {
   Findings f;
   f.verdict = verdict;
-  f.pace = {one_core_seconds, threads, {frames, {}, all_cpus_seconds}};
+  f.pace = {one_core_seconds,
+            threads,
+            {frames, std::vector<long long>(std::size_t(threads), frames / threads),
+             all_cpus_seconds, ""}};
   return f;
 }
 
@@ -343,7 +350,7 @@ TEST(Verify, EveryFieldOfTheReportsTableHasItsValue) {
     }
   };
   find_nulls(find_nulls, nlohmann::json::parse(report(with_value, Format::json).text), "");
-  std::vector<std::string> absent = {"against_problem"};
+  std::vector<std::string> absent = {"against_problem", "timing.all_cpus_threads_refused"};
   if (*TRIVELOX_GIT_COMMIT == '\0') {
     absent.push_back("build.commit");
   }
@@ -388,6 +395,65 @@ TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
     run_frames(*reference, last, last + 1);
     EXPECT_EQ(trace::encode_record(loads[i].load.work), trace::encode_record(reference->work))
         << "workload " << i << " after " << frames << " frames";
+  }
+}
+
+// A system that refuses threads past a few (a limit on processes or memory): the run goes on with
+// those that started, and the report says how many could not.
+std::atomic<int> threads_allowed{0};
+std::thread start_few(std::function<void()> work) {
+  if (threads_allowed.fetch_sub(1) <= 0) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  }
+  return std::thread(std::move(work));
+}
+
+TEST(Verify, ThreadsTheSystemRefusesAreLeftOutAndSaidSo) {
+  const auto loads = std::make_unique<ThreadWorkload[]>(4);
+  for (int allowed : {2, 0}) {
+    threads_allowed = allowed;
+    const RunAtOnce run = render_at_once({loads.get(), 4}, 0.02, start_few);
+    EXPECT_EQ(run.thread_frames.size(), std::size_t(allowed));
+    EXPECT_NE(run.refused, "");
+    Findings f = found(Verdict{true, 0, -1, std::string(known_whole_run)}, 0.164, 4);
+    f.pace.all_cpus = run;
+    const Delivered text = report(f);
+    EXPECT_EQ(text.status, status_success);
+    EXPECT_TRUE(contains(text.text, std::to_string(4 - allowed) +
+                                        " of the 4 asked for could not start: " + run.refused))
+        << text.text;
+    EXPECT_EQ(contains(text.text, "on 2 threads at once"), allowed == 2) << text.text;
+    const nlohmann::json j = nlohmann::json::parse(report(f, Format::json).text);
+    EXPECT_EQ(j["timing"]["all_cpus_threads"], allowed);
+    EXPECT_EQ(j["timing"]["all_cpus_threads_asked"], 4);
+    EXPECT_EQ(j["timing"]["all_cpus_threads_refused"], run.refused);
+  }
+}
+
+// Text from outside (a file name, the machine's names) never hands a terminal a control byte,
+// and the JSON report stays valid UTF-8 whatever its bytes.
+TEST(Verify, HostileTextLeavesBothReportsWholeAndReadable) {
+  const std::string hostile = "bad\xFF\x1B[2J\r\nDeb\xE9ian";
+  Findings f = found({false, 1, 7, std::string(64, 'a')}, 0.164);
+  f.against = hostile;
+  f.difference = ValueDifference{7, 0, 2, 0xBF000000u, 0x7F800000u, hostile};
+  for (const bool with_value : {true, false}) {
+    if (!with_value) {
+      f.difference.reset();
+      f.against_problem = "'" + hostile + "' holds frames 0 to 0, not frame 7";
+    }
+    const Delivered text = report(f);
+    for (const char c : text.text) {
+      EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+    }
+    EXPECT_TRUE(contains(text.text, "bad\\xFF\\x1B[2J\\x0D\\x0ADeb\\xE9ian")) << text.text;
+    EXPECT_EQ(platform::printable(text.text.substr(0, text.text.find('\n'))),
+              text.text.substr(0, text.text.find('\n')));
+
+    const Delivered json = report(f, Format::json);
+    EXPECT_EQ(json.status, status_mismatch);
+    const nlohmann::json j = nlohmann::json::parse(json.text);  // throws on invalid UTF-8
+    EXPECT_EQ(j["against"], "bad\uFFFD\x1B[2J\r\nDeb\uFFFDian");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "platform/fpu.h"
 #include "platform/machine.h"
 #include "platform/port.h"
+#include "platform/printable.h"
 #include "platform/version.h"
 #include "tools/known_digests.h"
 #include "tools/reference_trace.h"
@@ -53,7 +55,8 @@ constexpr const char* usage_text =
     "the verdict or the status.\n";
 
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-verify --help'.\n", program, message, argument);
+  std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-verify --help'.\n", program, message,
+               trivelox::platform::printable(argument).c_str());
   return trivelox::status_usage;
 }
 
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
   if (against) {
     const std::string problem = reference.open(*against);
     if (!problem.empty()) {
-      std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+      std::fprintf(stderr, "%s: %s\n", program, platform::printable(problem).c_str());
       return status_usage;
     }
   }
@@ -109,17 +112,6 @@ int main(int argc, char** argv) {
     verify::Progress progress(stderr, platform::error_is_terminal());
     progress.step("timing the frame loop on one core");
     findings.pace.one_core_seconds = verify::time_frame_loop(workload);
-
-    const int threads = std::max(1, platform::usable_cpus());
-    const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
-    progress.step(all_cpus.c_str());
-    {
-      const auto loads = std::make_unique<ThreadWorkload[]>(std::size_t(threads));
-      findings.pace.threads = threads;
-      // As long as the run on one core took.
-      findings.pace.all_cpus = verify::render_at_once({loads.get(), std::size_t(threads)},
-                                                      findings.pace.one_core_seconds);
-    }
 
     progress.step("checking every frame");
     const verify::WorkloadDigests digests =
@@ -145,6 +137,21 @@ int main(int argc, char** argv) {
                                      "from one run to the next";
         }
       }
+    }
+
+    // Last, as it needs what the system may refuse: a thread per CPU, and their memory.
+    const int threads = std::max(1, platform::usable_cpus());
+    const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
+    progress.step(all_cpus.c_str());
+    findings.pace.threads = threads;
+    const std::unique_ptr<ThreadWorkload[]> loads(new (std::nothrow)
+                                                      ThreadWorkload[std::size_t(threads)]);
+    if (loads) {
+      // As long as the run on one core took.
+      findings.pace.all_cpus = verify::render_at_once({loads.get(), std::size_t(threads)},
+                                                      findings.pace.one_core_seconds);
+    } else {
+      findings.pace.all_cpus.refused = "not enough memory for their workloads";
     }
   }
   tools::Output out;

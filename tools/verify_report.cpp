@@ -10,6 +10,7 @@
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
 #include "platform/machine.h"
+#include "platform/printable.h"
 #include "platform/version.h"
 #include "tools/report_table.h"
 #include "tools/tool_output.h"
@@ -40,6 +41,16 @@ std::string trace_command(int frame) {
 
 json or_null(bool present, json value) {
   return present ? std::move(value) : json(nullptr);
+}
+
+// What the all-CPU line adds when the system would not start every thread asked for.
+std::string refused_text(const Pace& pace) {
+  const int started = int(pace.all_cpus.thread_frames.size());
+  if (started >= pace.threads) {
+    return "";
+  }
+  return " (" + std::to_string(pace.threads - started) + " of the " + std::to_string(pace.threads) +
+         " asked for could not start: " + pace.all_cpus.refused + ")";
 }
 
 // Every value the report shows, by the names its table uses: the fields of the JSON report and
@@ -99,18 +110,22 @@ json values_of(const Findings& findings) {
   const Fineness f = fineness(pace.one_core_seconds);
   const double one_core = triangles_per_second(frame_count, pace.one_core_seconds);
   const double all_cpus = triangles_per_second(double(pace.all_cpus.frames), pace.all_cpus.seconds);
-  values.update({{"ticks", f.ticks},
-                 {"step_percent", f.step_percent},
-                 {"one_core_triangles_per_second", one_core},
-                 {"all_cpus_threads", pace.threads},
-                 {"all_cpus_frames", pace.all_cpus.frames},
-                 {"all_cpus_seconds", pace.all_cpus.seconds},
-                 {"all_cpus_triangles_per_second", all_cpus},
-                 {"speed_up", one_core > 0 ? all_cpus / one_core : 0},
-                 {"figure", f.figure},
-                 {"figure_whole_ticks", f.whole_ticks},
-                 {"next_figure", f.next_figure},
-                 {"next_figure_whole_ticks", f.whole_ticks + 1}});
+  values.update(
+      {{"ticks", f.ticks},
+       {"step_percent", f.step_percent},
+       {"one_core_triangles_per_second", one_core},
+       {"all_cpus_threads", pace.all_cpus.thread_frames.size()},
+       {"all_cpus_threads_asked", pace.threads},
+       {"all_cpus_threads_refused", or_null(!pace.all_cpus.refused.empty(), pace.all_cpus.refused)},
+       {"all_cpus_refused_text", refused_text(pace)},
+       {"all_cpus_frames", pace.all_cpus.frames},
+       {"all_cpus_seconds", pace.all_cpus.seconds},
+       {"all_cpus_triangles_per_second", all_cpus},
+       {"speed_up", one_core > 0 ? all_cpus / one_core : 0},
+       {"figure", f.figure},
+       {"figure_whole_ticks", f.whole_ticks},
+       {"next_figure", f.next_figure},
+       {"next_figure_whole_ticks", f.whole_ticks + 1}});
   return values;
 }
 
@@ -143,7 +158,8 @@ std::string fill(std::string_view line, const json& values) {
                     value->get<double>());
       text += number;
     } else {
-      text += value->is_string() ? value->get<std::string>() : value->dump();
+      // Text from outside (file names, the machine's names) as a terminal may be handed it.
+      text += value->is_string() ? platform::printable(value->get<std::string>()) : value->dump();
     }
     at = close + 1;
   }
@@ -203,7 +219,9 @@ void write_json(tools::Output& out, const json& values) {
       report[section] = any ? fields : json(nullptr);
     }
   }
-  out.append(report.dump(2) + "\n");
+  // Text that is not UTF-8 (a file name or a machine's name in another encoding) has each byte
+  // that is not part of well-formed UTF-8 replaced by U+FFFD.
+  out.append(report.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace

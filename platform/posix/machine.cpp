@@ -5,6 +5,7 @@
 #endif
 #include <sys/utsname.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,7 @@ namespace trivelox::platform {
 namespace {
 
 // The whole file, or "" when it cannot be read.
-std::string file_text(const char* path) {
+std::string file_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -24,9 +25,8 @@ std::string or_unknown(std::string value) {
   return value.empty() ? unknown_value : value;
 }
 
-}  // namespace
-
-int usable_cpus() {
+// The affinity mask's CPUs, or 0.
+int affinity_cpus() {
 #if defined(__linux__)
   // A mask large enough for the machine: the kernel refuses one smaller than its own.
   for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
@@ -48,6 +48,14 @@ int usable_cpus() {
   }
 #endif
   return 0;
+}
+
+}  // namespace
+
+int usable_cpus() {
+  const int affinity = affinity_cpus();
+  const int quota = cpus_of_cgroup_quota(file_text);
+  return quota > 0 && affinity > 0 ? std::min(affinity, quota) : affinity;
 }
 
 MachineIdentity machine_identity() {

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,6 +32,11 @@ bool output_is_terminal() noexcept {
 
 bool error_is_terminal() noexcept {
   return isatty(STDERR_FILENO);
+}
+
+int error_terminal_columns() noexcept {
+  winsize size{};
+  return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 // A POSIX stream has no text mode: its bytes go out as they are.

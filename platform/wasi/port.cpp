@@ -26,6 +26,11 @@ bool error_is_terminal() noexcept {
   return isatty(STDERR_FILENO);
 }
 
+// WASI does not tell a terminal's size.
+int error_terminal_columns() noexcept {
+  return 0;
+}
+
 // A WASI stream has no text mode: its bytes go out as they are.
 bool set_binary_output() noexcept {
   return true;

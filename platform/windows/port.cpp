@@ -30,6 +30,15 @@ bool error_is_terminal() noexcept {
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), &mode) != 0;
 }
 
+int error_terminal_columns() noexcept {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))),
+                                  &info)) {
+    return 0;
+  }
+  return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 // Without it the C runtime puts a CR before each LF. Without a standard output at all (EBADF)
 // there is no mode to set.
 bool set_binary_output() noexcept {

@@ -1,6 +1,9 @@
 # What the programs' version line says of the sources, on a small git checkout made here:
 # committed, a tracked file edited, a file added, a file git ignores added, outside a checkout.
+# Then the version line itself, from a small build of platform/version.h in such a checkout,
+# configured as committed, as edited and outside git.
 #   -DSOURCE_DIR=<the project's sources> -DOUT=<disposable folder> -DGIT=<git>
+#   [-DGENERATOR=<CMake generator> -DMAKE_PROGRAM=<its build tool>]
 cmake_minimum_required(VERSION 3.25)
 include(${SOURCE_DIR}/platform/source_state.cmake)
 file(REMOVE_RECURSE "${OUT}")
@@ -53,4 +56,50 @@ expect("a new file" TRUE TRUE)
 file(REMOVE "${OUT}/frame.h")
 file(REMOVE "${OUT}/kernel.h")
 expect("a tracked file deleted" TRUE TRUE)
-message(STATUS "the source state is told right in each case")
+
+# The version line as a program built from the checkout prints it.
+set(tree "${OUT}/line")
+set(line_build "${OUT}/line-build")  # outside the checkout
+file(MAKE_DIRECTORY "${tree}")
+file(WRITE "${tree}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(line VERSION 9.8.7 LANGUAGES CXX)
+include(${SOURCE_DIR}/platform/build_info.cmake)
+add_executable(line line.cpp)
+target_include_directories(line PRIVATE ${SOURCE_DIR})
+target_link_libraries(line PRIVATE trivelox_build_info)
+target_compile_features(line PRIVATE cxx_std_20)
+")
+file(WRITE "${tree}/line.cpp" "#include <cstdio>\n#include \"platform/version.h\"\n"
+     "int main() { std::puts(trivelox::version_line(\"line\").c_str()); }\n")
+set(generator "")
+if(GENERATOR)
+  set(generator -G "${GENERATOR}" "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+endif()
+function(expect_line situation expected)
+  execute_process(COMMAND ${CMAKE_COMMAND} ${generator} -S "${tree}" -B "${line_build}"
+                  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(result EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build "${line_build}" RESULT_VARIABLE result
+                    OUTPUT_VARIABLE errors ERROR_VARIABLE errors)
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${situation}: the version line's build failed: ${result}\n${errors}")
+  endif()
+  execute_process(COMMAND "${line_build}/line" OUTPUT_VARIABLE line
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT line STREQUAL expected)
+    message(FATAL_ERROR "${situation}: the version line is '${line}', expected '${expected}'")
+  endif()
+endfunction()
+set(OUT "${tree}")
+git(init -q)
+git(add CMakeLists.txt line.cpp)
+git(-c user.name=t -c user.email=t@t.invalid -c commit.gpgsign=false commit -q -m line)
+execute_process(COMMAND ${GIT} -C "${tree}" rev-parse --short=12 HEAD OUTPUT_VARIABLE commit
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+expect_line("built as committed" "line 9.8.7 (commit ${commit})")
+file(APPEND "${tree}/line.cpp" "// edited\n")
+expect_line("built with a tracked file edited" "line 9.8.7 (commit ${commit}, modified)")
+file(REMOVE_RECURSE "${tree}/.git")
+expect_line("built outside a checkout" "line 9.8.7")
+message(STATUS "the source state and the version line are told right in each case")

@@ -111,6 +111,28 @@ TEST(TraceFormat, HandsOnEachFrameWholeSoThatAStopLeavesWholeFrames) {
       << "frame 4 whole, nothing of frame 5";
 }
 
+// Refuses the first delivery and takes every later one, as a destination that recovers does.
+int refused_first(const char* bytes, std::size_t size, bool text) noexcept {
+  return ++deliveries == 1 ? EIO : testing::capture_output(bytes, size, text);
+}
+
+// A failure is kept: what follows it would leave a hole in the output, so none of it goes out,
+// and every later flush still tells of the failure and its cause.
+TEST(TraceFormat, OutputAfterAFailureIsNotDeliveredAndTheFailureStays) {
+  deliveries = 0;
+  testing::captured_output.clear();
+  tools::Output out(true, refused_first);
+  out.append("lost\n");
+  EXPECT_FALSE(out.flush());
+  for (int later = 0; later < 2; ++later) {
+    out.append("after\n");
+    EXPECT_FALSE(out.flush()) << "flush " << later + 2;
+    EXPECT_EQ(out.cause(), EIO);
+  }
+  EXPECT_EQ(deliveries, 1);
+  EXPECT_EQ(testing::captured_output, "");
+}
+
 TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
   for (const testing::FrameRangeCase& c : testing::frame_range_cases) {
     const std::optional<FrameRange> got = parse_frame_range(c.text);

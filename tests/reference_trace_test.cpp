@@ -4,11 +4,16 @@
 #include "tools/reference_trace.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32) && !defined(__wasi__)
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -43,17 +48,24 @@ int write_to_trace_file(const char* bytes, std::size_t size, bool) noexcept {
   return std::fwrite(bytes, 1, size, trace_destination) == size ? 0 : EIO;
 }
 
-// A file holding frames [first, end) of the trace, as trivelox-trace writes them, then `extra`.
-std::string trace_file(const std::string& name, int first, int end, bool text = false,
-                       const std::string& extra = "") {
-  const std::string path = temporary_path(name);
+// Writes frames [first, end) of the trace to `path` (which may be a FIFO), as trivelox-trace
+// writes them, then `extra`.
+void write_trace_file(const std::string& path, int first, int end, bool text = false,
+                      const std::string& extra = "") {
   trace_destination = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(trace_destination, nullptr) << path;
+  ASSERT_NE(trace_destination, nullptr) << path;
   auto load = std::make_unique<Workload>();
   tools::Output out(false, write_to_trace_file);
   trace::write_trace(*load, out, first, end, text);
   std::fwrite(extra.data(), 1, extra.size(), trace_destination);
   std::fclose(trace_destination);
+}
+
+// A file holding frames [first, end) of the trace, then `extra`.
+std::string trace_file(const std::string& name, int first, int end, bool text = false,
+                       const std::string& extra = "") {
+  const std::string path = temporary_path(name);
+  write_trace_file(path, first, end, text, extra);
   return path;
 }
 
@@ -129,14 +141,72 @@ TEST(ReferenceTrace, AMissingShortOrForeignFileIsRefusedWithItsReason) {
        " is 192100 bytes, not a whole number of frames of a binary trace (192000 bytes each)"},
       {"text", trace_file("text.trace", 0, 1, true), "not a whole number of frames"},
       {"zeros", file_of("zeros.trace", frame), "is not a known-good trace of this workload"},
+      {"a folder", temporary_path("folder"), "' is a directory, not a binary trace"},
+      {"past the last frame", trace_file("past.trace", 1999, 2000, false, frame),
+       "' is 384000 bytes, 2 frames from frame 1999, but the workload ends at frame 1999"},
   };
+  std::filesystem::create_directory(temporary_path("folder"));
   for (const auto& c : cases) {
     ReferenceTrace reference;
     const std::string problem = reference.open(c.path);
     EXPECT_TRUE(contains(problem, c.reason)) << c.what << ": " << problem;
     EXPECT_TRUE(contains(problem, c.path)) << c.what << ": " << problem;
-    std::remove(c.path.c_str());
+    std::filesystem::remove(c.path);
   }
+}
+
+// A size that does not fit 32 bits is not taken modulo 2^32: frame 0 and then 2^32 frames of
+// holes is no trace of 1 frame. It needs a file system that takes a sparse file of 824 TB.
+TEST(ReferenceTrace, ASizePast32BitsIsItsOwn) {
+  const std::string made = trace_file("huge.trace", 0, 1);
+  for (const std::string& folder : {::testing::TempDir(), std::string("/dev/shm/")}) {
+    const std::string path = folder + "trivelox_huge_" + std::to_string(std::random_device{}());
+    std::error_code error;
+    std::filesystem::copy_file(made, path, error);
+    std::filesystem::resize_file(path, (std::uintmax_t(1) << 32 | 1) * bytes_per_frame, error);
+    if (!error) {
+      ReferenceTrace reference;
+      EXPECT_TRUE(contains(reference.open(path),
+                           "4294967297 frames from frame 0, but the workload "
+                           "ends at frame 1999"));
+      std::filesystem::remove(path, error);
+      std::filesystem::remove(made);
+      return;
+    }
+    std::filesystem::remove(path, error);
+  }
+  std::filesystem::remove(made);
+  GTEST_SKIP() << "no file system here takes a sparse file of 824 TB";
+}
+
+// A trace that cannot be sought in (a pipe, a FIFO, a process substitution) is read as it comes:
+// its first frame before the run, then on to the frame asked for.
+TEST(ReferenceTrace, APipeIsReadAsAStream) {
+#if defined(_WIN32) || defined(__wasi__)
+  GTEST_SKIP() << "this host has no FIFO to make";
+#else
+  for (const int asked : {5, 9}) {
+    const std::string path = temporary_path("fifo" + std::to_string(asked));
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << std::strerror(errno);
+    // Each reader takes all that its writer writes.
+    std::thread writer([&] { write_trace_file(path, 3, asked == 5 ? 6 : 7); });
+    ReferenceTrace reference;
+    ASSERT_EQ(reference.open(path), "");
+    EXPECT_EQ(reference.first_frame(), 3);
+    std::vector<unsigned char> bytes;
+    if (asked == 5) {
+      EXPECT_EQ(reference.read_frame(5, bytes), "");
+      EXPECT_EQ(reference.read_frame(3, bytes), "") << "the first frame is kept";
+      EXPECT_TRUE(contains(reference.read_frame(4, bytes), "frame 4 has passed"));
+      EXPECT_TRUE(contains(reference.read_frame(2, bytes), "holds frames 3 to 5, not frame 2"));
+    } else {
+      EXPECT_TRUE(contains(reference.read_frame(9, bytes), "holds frames 3 to 6, not frame 9"))
+          << reference.read_frame(9, bytes);
+    }
+    writer.join();
+    std::remove(path.c_str());
+  }
+#endif
 }
 
 // A known-good first frame does not vouch for the rest: each frame read is checked.

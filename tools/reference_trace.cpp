@@ -1,7 +1,10 @@
 #include "tools/reference_trace.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "tools/known_digests.h"
 #include "tools/verify.h"
@@ -25,50 +28,106 @@ int known_frame_of(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
+bool ReferenceTrace::read_next(std::vector<unsigned char>& bytes) {
+  bytes.resize(bytes_per_frame);
+  in_.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  got_ = std::size_t(in_.gcount());
+  return got_ == bytes.size();
+}
+
 std::string ReferenceTrace::open(const std::string& path) {
   path_ = path;
+  const std::string remedy =
+      "; write it with trivelox-trace --frames A:B > FILE (binary, not --text)";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) {
+    return "'" + path + "' is a directory, not a binary trace" + remedy;
+  }
   errno = 0;
   in_.open(path, std::ios::binary);
   if (!in_) {
-    return "cannot open '" + path + "': " + (errno != 0 ? std::strerror(errno) : "open failed");
+    const int cause = errno != 0 ? errno : error.value();
+    return "cannot open '" + path + "': " + (cause != 0 ? std::strerror(cause) : "open failed");
   }
-  in_.seekg(0, std::ios::end);
-  const std::streamoff size = in_.tellg();
-  in_.seekg(0);
-  const std::string remedy =
-      "; write it with trivelox-trace --frames A:B > FILE (binary, not --text)";
-  if (size <= 0 || size % std::streamoff(bytes_per_frame) != 0) {
-    return "'" + path + "' is " + std::to_string(size) +
+  const std::string whole_frames = " bytes each)" + remedy;
+  std::uintmax_t size = 0;
+  stream_ = !std::filesystem::is_regular_file(status);
+  if (!stream_) {
+    size = std::filesystem::file_size(path, error);
+    if (error) {
+      return "cannot tell the size of '" + path + "': " + error.message();
+    }
+    if (size == 0 || size % bytes_per_frame != 0) {
+      return "'" + path + "' is " + std::to_string(size) +
+             " bytes, not a whole number of frames of a binary trace (" +
+             std::to_string(bytes_per_frame) + whole_frames;
+    }
+  }
+  std::vector<unsigned char> bytes;
+  if (!read_next(bytes)) {
+    if (!stream_) {
+      return "cannot read '" + path + "'";
+    }
+    return "'" + path + "' ended after " + std::to_string(got_) +
            " bytes, not a whole number of frames of a binary trace (" +
-           std::to_string(bytes_per_frame) + " bytes each)" + remedy;
-  }
-  frames_ = int(size / std::streamoff(bytes_per_frame));
-  std::vector<unsigned char> bytes(bytes_per_frame);
-  if (!in_.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    return "cannot read '" + path + "'";
+           std::to_string(bytes_per_frame) + whole_frames;
   }
   first_ = known_frame_of(bytes);
-  if (first_ < 0 || first_ + frames_ > frame_count) {
+  if (first_ < 0) {
     return "'" + path +
            "' is not a known-good trace of this workload: its first frame matches no known-good "
            "frame" +
            remedy + " on a machine where trivelox-verify passes";
   }
+  if (stream_) {
+    frames_ = 1;
+    first_bytes_ = std::move(bytes);
+    return "";
+  }
+  const std::uintmax_t frames = size / bytes_per_frame;
+  if (frames > std::uintmax_t(frame_count - first_)) {
+    return "'" + path + "' is " + std::to_string(size) + " bytes, " + std::to_string(frames) +
+           " frames from frame " + std::to_string(first_) + ", but the workload ends at frame " +
+           std::to_string(frame_count - 1) + ": it is not a trace of this workload" + remedy;
+  }
+  frames_ = (long long)frames;
   return "";
 }
 
 std::string ReferenceTrace::read_frame(int frame, std::vector<unsigned char>& bytes) {
-  if (frame < first_frame() || frame >= end_frame()) {
-    return "'" + path_ + "' holds frames " + std::to_string(first_frame()) + " to " +
-           std::to_string(end_frame() - 1) + ", not frame " + std::to_string(frame) +
+  const auto not_held = [&](const std::string& held) {
+    return "'" + path_ + "' holds frames " + held + ", not frame " + std::to_string(frame) +
            "; write it with trivelox-trace --frames " + std::to_string(frame) + ":" +
            std::to_string(frame + 1) + " > FILE";
+  };
+  const std::string held = std::to_string(first_frame()) + " to " + std::to_string(end_frame() - 1);
+  if (frame < first_frame() || (!stream_ && frame >= end_frame())) {
+    return not_held(held);
   }
-  bytes.resize(bytes_per_frame);
-  in_.clear();
-  in_.seekg(std::streamoff(frame - first_frame()) * std::streamoff(bytes_per_frame));
-  if (!in_.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
-    return "cannot read frame " + std::to_string(frame) + " of '" + path_ + "'";
+  if (stream_) {
+    // On from the frames read so far, which are gone but for the first.
+    if (frame == first_frame()) {
+      bytes = first_bytes_;
+    } else if (frame < end_frame()) {
+      return "'" + path_ + "' is read as a stream, and frame " + std::to_string(frame) +
+             " has passed";
+    } else {
+      while (end_frame() <= frame) {
+        if (!read_next(bytes)) {
+          return not_held(std::to_string(first_frame()) + " to " + std::to_string(end_frame() - 1) +
+                          (got_ > 0 ? " and part of the next" : ""));
+        }
+        ++frames_;
+      }
+    }
+  } else {
+    bytes.resize(bytes_per_frame);
+    in_.clear();
+    in_.seekg(std::streamoff(frame - first_frame()) * std::streamoff(bytes_per_frame));
+    if (!in_.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) {
+      return "cannot read frame " + std::to_string(frame) + " of '" + path_ + "'";
+    }
   }
   if (known_frame_of(bytes) != frame) {
     return "'" + path_ + "' holds values for frame " + std::to_string(frame) +

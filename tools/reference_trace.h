@@ -22,22 +22,31 @@ inline constexpr std::size_t bytes_per_frame =
 class ReferenceTrace {
  public:
   // Opens the binary trace at `path` and checks that it holds whole frames, the first of them
-  // one of the known-good frames. Returns "" when it does, else what is wrong with it.
+  // one of the known-good frames. Returns "" when it does, else what is wrong with it. A file
+  // that cannot be sought in (a pipe, a FIFO, a process substitution) is read as a stream: its
+  // first frame now, the rest as far as a frame asked for later.
   std::string open(const std::string& path);
 
   const std::string& path() const { return path_; }
   int first_frame() const { return first_; }
-  int end_frame() const { return first_ + frames_; }
+  // The frame after the last one the file holds; of a stream, after the last one read so far.
+  long long end_frame() const { return first_ + frames_; }
 
   // The records of frame `frame`, checked against its known-good digest, into `bytes`. Returns ""
   // or what is wrong: the file does not hold the frame, or holds other values for it.
   std::string read_frame(int frame, std::vector<unsigned char>& bytes);
 
  private:
+  // Reads the next frame's bytes; false when the file ends first (short_by_ says how far).
+  bool read_next(std::vector<unsigned char>& bytes);
+
   std::ifstream in_;
   std::string path_;
-  int first_ = 0;   // the frame that the file begins with
-  int frames_ = 0;  // how many frames it holds
+  bool stream_ = false;
+  int first_ = 0;                           // the frame that the file begins with
+  long long frames_ = 0;                    // how many frames it holds (a stream: read so far)
+  std::size_t got_ = 0;                     // bytes of the last frame read, whole or not
+  std::vector<unsigned char> first_bytes_;  // a stream's first frame, kept
 };
 
 // Renders frame `frame` again, each record seen by `inspect` as the verdict's run saw it, and

@@ -11,7 +11,7 @@ namespace trivelox::plain_port {
 // Globals, as a first straightforward port keeps its state.
 float tri_x[2000][3], tri_y[2000][3], tri_z[2000][3];
 float m_x_cx, m_x_cy, m_x_cz, m_y_cx, m_y_cy, m_y_cz, m_z_cy, m_z_cz, m_dist, m_scale;
-volatile float cam_x, cam_y, cam_z;
+float cam_pt[3];
 float g_wx, g_wy, g_wc, g_ux, g_uy, g_uc, g_vx, g_vy, g_vc;
 float scr[3][2], cam[3][3], res[3][3];
 std::uint32_t rand_state = 1;
@@ -54,9 +54,9 @@ static void project(float x, float y, float z, float* sx, float* sy) {
   float cx = to_single(double(m_x_cx) * x + double(m_y_cx) * y);
   float cy = to_single(double(m_x_cy) * x + double(m_y_cy) * y + double(m_z_cy) * z);
   float cz = to_single(double(m_x_cz) * x + double(m_y_cz) * y + double(m_z_cz) * z + m_dist);
-  cam_x = cx;
-  cam_y = cy;
-  cam_z = cz;
+  cam_pt[0] = cx;
+  cam_pt[1] = cy;
+  cam_pt[2] = cz;
   *sx = to_single((double(m_scale) * cx / cz + 4.5) * 32.0);
   *sy = to_single(199.0 - (double(m_scale) * cy / cz + 3.5) * 28.0);
 }
@@ -101,9 +101,9 @@ struct Record {
   PassValues* passes;
   void vertex(int t, int k) const {
     float* v = passes[t].data() + 8 * k;
-    v[0] = cam_x;
-    v[1] = cam_y;
-    v[2] = cam_z;
+    v[0] = cam_pt[0];
+    v[1] = cam_pt[1];
+    v[2] = cam_pt[2];
     v[3] = scr[k][0];
     v[4] = scr[k][1];
     v[5] = cam[k][0];
@@ -139,9 +139,14 @@ template <class Recorder>
   for (int t = first_triangle; t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
       project(tri_x[t][k], tri_y[t][k], tri_z[t][k], &scr[k][0], &scr[k][1]);
-      cam[k][0] = cam_x;
-      cam[k][1] = cam_y;
-      cam[k][2] = cam_z;
+      cam[k][0] = cam_pt[0];
+      cam[k][1] = cam_pt[1];
+      cam[k][2] = cam_pt[2];
+      // The next projection overwrites the camera point: it is read here, so that every
+      // vertex's stores land. The statement reads that memory alone and hands back the index,
+      // which the loop counts on from; one that must run whatever its results LLVM takes for a
+      // write to all memory, and would reload the view after every vertex.
+      t = publish_through(cam_pt, t);
       record.vertex(t, k);
     }
     setup(cam[0][0], cam[0][1], cam[0][2], cam[1][0], cam[1][1], cam[1][2], cam[2][0], cam[2][1],

@@ -1,8 +1,9 @@
 // A plain, straightforward port of the same workload: the arithmetic written as a first port
 // would have it, in free functions over globals. It keeps its work alive the usual ways: the
-// camera point, which each projection overwrites before the pass ends, is volatile, and a full
-// memory clobber after each triangle keeps the rest (without one, the compiler drops all but the
-// last triangle). So it stores what the benchmark stores, 42 binary32 values per triangle pass.
+// camera point, which each projection overwrites before the pass ends, is read by an empty asm
+// statement after each copy, and a full memory clobber after each triangle keeps the rest
+// (without one, the compiler drops all but the last triangle). So it stores what the benchmark
+// stores, 42 binary32 values per triangle pass, and reads none of them back.
 // It is the yardstick for the benchmark's own loop, which should run at its pace: the loop adds
 // no overhead of its own. It does the same operations: its narrowings go through to_single, as
 // the kernels' do (on the x87 a plain conversion does not always round), and its edge

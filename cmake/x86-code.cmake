@@ -8,8 +8,18 @@ macro(trivelox_x86_code math)
   # frame pointer below its frame: GCC keeps one where it realigns the stack, as in a 32-bit
   # main), no base (an index alone), or an absolute address; offsets in hexadecimal (GNU objdump)
   # or decimal (LLVM's, which also puts a space after the comma).
-  set(trivelox_x86_memory "([ \t]?-?[0-9a-fx]*\\(%[re](ip|[abcd]x|[sd]i|[89]|1[0-5])|[ \t]?[0-9a-fx]*\\(%[re]bp|[ \t]?\\(,|[ \t]?0x[0-9a-f]+$)")
+  # A store's is its last operand; a load's (trivelox_x86_source) is its first, before a comma.
+  set(trivelox_x86_place "[ \t]?-?[0-9a-fx]*\\(%[re](ip|[abcd]x|[sd]i|[89]|1[0-5])|[ \t]?[0-9a-fx]*\\(%[re]bp|[ \t]?\\(,")
+  set(trivelox_x86_memory "(${trivelox_x86_place}|[ \t]?0x[0-9a-f]+$)")
+  set(trivelox_x86_source "(${trivelox_x86_place}|[ \t]?0x[0-9a-f]+,)")
   set(TRIVELOX_CODE_CALL "call[lq]?")
+  # The instructions that read their first operand (not lea, which only names it, nor nop).
+  set(trivelox_x86_reads "(v?(mov|cvt|add|sub|mul|div|u?comi|unpck|xor|and|or|sqrt|min|max|shuf|insert|punpck|pinsr)|cmp|test|push|imul)[a-z0-9]*")
+  # What names a place in memory, for loads and stores alike (each regex's first group, the first
+  # that matches): the address objdump gives for a rip-relative operand, else the operand as
+  # written.
+  set(TRIVELOX_CODE_ADDRESS "#[ \t]*([0-9a-f]+)[ \t]+<" "(-?[0-9a-fx]*\\([^)]*\\))"
+      "[ \t,](0x[0-9a-f]+)(,|$)")
   if("${math}" STREQUAL "x87")
     set(TRIVELOX_CODE_MUL "fi?mul[lsp]?[ \t]")
     set(TRIVELOX_CODE_ADD "fi?add[lsp]?[ \t]")
@@ -21,6 +31,9 @@ macro(trivelox_x86_code math)
     set(TRIVELOX_CODE_STORE "4=(fsts|fstps|fists|fistps)[ \t]+${trivelox_x86_memory}"
         "4=(mov|movl)[ \t]+%e[a-z]+,${trivelox_x86_memory}"
         "8=(fstl|fstpl|fistl|fistpl|fistpll)[ \t]+${trivelox_x86_memory}")
+    set(TRIVELOX_CODE_LOAD
+        "(fi?ld[slt]?[lq]?|fi?(add|sub|subr|mul|div|divr|u?comp?)[lsp]?)[ \t]+${trivelox_x86_memory}"
+        "${trivelox_x86_reads}[ \t]+${trivelox_x86_source}")
   else()
     set(TRIVELOX_CODE_MUL "v?mulsd[ \t]")
     set(TRIVELOX_CODE_ADD "v?addsd[ \t]")
@@ -31,6 +44,7 @@ macro(trivelox_x86_code math)
     set(TRIVELOX_CODE_STORE
         "4=(v?movss|v?movd|mov|movl)[ \t]+%(xmm[0-9]+|e[a-z]+|r[0-9]+d),${trivelox_x86_memory}"
         "8=(v?movq|v?movsd|v?movlp[sd]|mov|movq)[ \t]+%(xmm[0-9]+|r[a-z0-9]+),${trivelox_x86_memory}")
+    set(TRIVELOX_CODE_LOAD "${trivelox_x86_reads}[ \t]+${trivelox_x86_source}")
   endif()
 endmacro()
 

@@ -20,6 +20,10 @@
 # that many bytes to memory other than the stack (a spill of a register is no result; objdump's
 # square brackets and semicolons are commas here), and STORED_BYTES, how many bytes the loop
 # stores. A store that matches none is not counted: a pattern missing makes the count too small.
+# With the stores, CODE may set LOAD, a list of regexes of the instructions that read memory other
+# than the stack, and ADDRESS, a list of regexes whose first group names the place an instruction
+# addresses (the first that matches): then the loop must read none of the places it stores to, as
+# a loop that computes each value once keeps it in a register from its store on.
 #
 # The triangle loop is found without line numbers or the names of inlined functions: the
 # program's own function with the most binary64 divisions (of those whose symbol FUNCTION
@@ -88,6 +92,17 @@ endforeach()
 set(branches "")
 set(addresses "")
 set(stores "")
+set(loads "")
+# The place in memory that an instruction addresses, by the first ADDRESS regex that matches.
+function(place_of text out)
+  foreach(pattern IN LISTS ADDRESS)
+    if(text MATCHES "${pattern}")
+      set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^ *([0-9a-f]+):[ \t]+(.*)$")
     continue()
@@ -105,6 +120,15 @@ foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[0-9]+=" "" pattern "${entry}")
     if(text MATCHES "^(${pattern})")
       list(APPEND stores ${address}:${bytes})
+      place_of("${text}" place_${address})
+      break()
+    endif()
+  endforeach()
+  foreach(pattern IN LISTS LOAD)
+    if(text MATCHES "^(${pattern})")
+      list(APPEND loads ${address})
+      place_of("${text}" place_${address})
+      set(text_${address} "${text}")
       break()
     endif()
   endforeach()
@@ -213,6 +237,34 @@ math(EXPR last "${loop_end}" OUTPUT_FORMAT HEXADECIMAL)
 expect_counts(${loop_start} ${loop_end}
               "${PROGRAM}: the triangle loop of ${best_function}, ${first} to ${last}, has"
               "and nothing forbidden in the program's own code")
+
+# What the loop stores it does not read back.
+if(DEFINED STORED_BYTES AND DEFINED LOAD)
+  set(stored_places "")
+  foreach(store IN LISTS stores)
+    string(REGEX REPLACE ":.*$" "" address "${store}")
+    if(address GREATER_EQUAL loop_start AND address LESS_EQUAL loop_end
+       AND NOT place_${address} STREQUAL "")
+      list(APPEND stored_places "${place_${address}}")
+    endif()
+  endforeach()
+  set(read_back "")
+  foreach(address IN LISTS loads)
+    list(FIND stored_places "${place_${address}}" index)
+    if(address GREATER_EQUAL loop_start AND address LESS_EQUAL loop_end
+       AND NOT place_${address} STREQUAL "" AND index GREATER_EQUAL 0)
+      math(EXPR at "${address}" OUTPUT_FORMAT HEXADECIMAL)
+      list(APPEND read_back "${at}: ${text_${address}}")
+    endif()
+  endforeach()
+  if(read_back)
+    message(FATAL_ERROR "${PROGRAM}: the triangle loop of ${best_function} reads back what it "
+                        "stores: ${read_back}")
+  endif()
+  list(REMOVE_DUPLICATES stored_places)
+  list(LENGTH stored_places n)
+  message(STATUS "${PROGRAM}: the triangle loop reads none of the ${n} places it stores to")
+endif()
 
 # One frame of the program (FUNCTION not given): of the loops around the triangle loop, the one
 # that starts last (the frame loop); where there is none, the function renders one frame (a

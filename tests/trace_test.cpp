@@ -55,6 +55,35 @@ TEST(TraceFormat, RecordIsTwentyFourLittleEndianValuesInTraceOrderWithOneNaN) {
   }
 }
 
+TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
+  struct Case {
+    std::uint32_t bits;
+    std::uint32_t written;
+  };
+  const Case cases[] = {
+      {0x7F800000u, 0x7F800000u},  // +infinity
+      {0xFF800000u, 0xFF800000u},  // -infinity
+      {0x7F7FFFFFu, 0x7F7FFFFFu},  // the largest finite value
+      {0x80000000u, 0x80000000u},  // -0
+      {0x00000001u, 0x00000001u},  // the smallest subnormal
+      {0x7F800001u, 0x7FC00000u},  // signalling NaNs, quiet ones, of either sign
+      {0xFF800001u, 0x7FC00000u}, {0xFFC00000u, 0x7FC00000u}, {0x7FFFFFFFu, 0x7FC00000u},
+  };
+  for (const Case& c : cases) {
+    TriangleWork work = numbered_work();
+    const float value = std::bit_cast<float>(c.bits);
+    work.screen[0].sx = value;  // the first value
+    work.camera[2].cy = value;  // one in the middle
+    work.sample[2].w = value;   // the last
+    const Record r = encode_record(work);
+    for (const std::size_t at : {std::size_t(0), std::size_t(13), values_per_record - 1}) {
+      EXPECT_EQ(word_at(r, at), c.written) << std::hex << c.bits << " at value " << std::dec << at;
+    }
+    EXPECT_EQ(word_at(r, 1), std::bit_cast<std::uint32_t>(2.0f)) << "its neighbours unchanged";
+    EXPECT_EQ(word_at(r, 14), std::bit_cast<std::uint32_t>(15.0f));
+  }
+}
+
 TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
   const TriangleWork work = numbered_work();
   TriangleWork odd = work;

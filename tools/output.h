@@ -57,6 +57,15 @@ class Output {
     return cause_ == 0;
   }
 
+  // Hands on what was gathered, then `bytes` as they are, in place: for output made in a buffer
+  // of its own, which is not copied. False as flush() is.
+  bool write(const void* bytes, std::size_t size) {
+    if (flush() && size != 0) {
+      cause_ = deliver_(static_cast<const char*>(bytes), size, text_);
+    }
+    return cause_ == 0;
+  }
+
   int cause() const noexcept {
     return cause_;
   }

@@ -63,12 +63,8 @@ std::optional<ValueDifference> first_value_difference(Workload& load, int frame,
     inspect(f, t, record);
     const unsigned char* good = reference.data() + std::size_t(t) * trace::bytes_per_record;
     for (std::size_t i = 0; i < trace::values_per_record && !found; ++i) {
-      std::uint32_t here = 0;
-      std::uint32_t known = 0;
-      for (std::size_t b = 0; b < 4; ++b) {
-        here |= std::uint32_t(record[4 * i + b]) << (8 * b);
-        known |= std::uint32_t(good[4 * i + b]) << (8 * b);
-      }
+      const std::uint32_t here = trace::decode_bits(record.data(), i);
+      const std::uint32_t known = trace::decode_bits(good, i);
       if (here != known) {
         found = ValueDifference{f, t, int(i), here, known, {}};
       }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 
 #include "driver/frame_loop.h"
 #include "driver/trace_record.h"
@@ -29,20 +30,19 @@ inline void write_text_record(tools::Output& out, int frame, int triangle,
 // Returns the frame after the last one run: `end` when every frame ran.
 inline int write_trace(Workload& load, tools::Output& out, int first, int end, bool text) {
   prepare_workload(load);
-  const auto delivered = [&out](int) { return out.flush(); };
   if (text) {
     return run_frames(
         load, first, end,
         [&out](int f, int t, const TriangleWork& work) { write_text_record(out, f, t, work); },
-        delivered);
+        [&out](int) { return out.flush(); });
   }
+  // Each frame's records are encoded in place, into one buffer (not zero-filled first: every byte
+  // is written before the frame goes out), and written in one piece.
+  const std::unique_ptr<Record[]> frame(new Record[triangle_count]);
   return run_frames(
       load, first, end,
-      [&out](int, int, const TriangleWork& work) {
-        const Record record = encode_record(work);
-        out.append(record.data(), record.size());
-      },
-      delivered);
+      [&frame](int, int t, const TriangleWork& work) { encode_record(work, frame[t].data()); },
+      [&out, &frame](int) { return out.write(frame.get(), sizeof(Record) * triangle_count); });
 }
 
 }  // namespace trivelox::trace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,15 +40,16 @@ struct WorkloadDigests {
 // it every record of a frame (in any order, each triangle once), then end the frame.
 class TraceDigests {
  public:
-  void add(int triangle, const trace::Record& record) {
-    std::copy(record.begin(), record.end(),
-              frame_bytes_.begin() + std::ptrdiff_t(triangle) * std::ptrdiff_t(record.size()));
-  }
+  // The place of the triangle's record in the frame, to encode it in.
+  trace::Record& record(int triangle) noexcept { return frame_[std::size_t(triangle)]; }
+
+  void add(int triangle, const trace::Record& record) { this->record(triangle) = record; }
 
   // The digest of the frame's records, in triangle order; they count towards the whole run too.
   Digest end_frame() {
-    frame_hash_.update(frame_bytes_.data(), frame_bytes_.size());
-    run_hash_.update(frame_bytes_.data(), frame_bytes_.size());
+    const auto* bytes = frame_[0].data();
+    frame_hash_.update(bytes, frame_bytes);
+    run_hash_.update(bytes, frame_bytes);
     return frame_hash_.finish();
   }
 
@@ -55,8 +57,8 @@ class TraceDigests {
   Digest whole_run() { return run_hash_.finish(); }
 
  private:
-  std::vector<unsigned char> frame_bytes_ =
-      std::vector<unsigned char>(std::size_t(triangle_count) * trace::bytes_per_record);
+  static constexpr std::size_t frame_bytes = std::size_t(triangle_count) * sizeof(trace::Record);
+  std::unique_ptr<trace::Record[]> frame_{new trace::Record[triangle_count]};  // not zero-filled
   Sha256 frame_hash_;
   Sha256 run_hash_;
 };
@@ -73,9 +75,9 @@ WorkloadDigests hash_workload(Workload& load, Inspect&& inspect) {
   run_frames(
       load, 0, frame_count,
       [&](int f, int t, const TriangleWork& work) {
-        trace::Record record = trace::encode_record(work);
+        trace::Record& record = hash.record(t);
+        trace::encode_record(work, record.data());
         inspect(f, t, record);
-        hash.add(t, record);
       },
       [&](int) {
         digests.frames.push_back(hash.end_frame());

@@ -7,6 +7,7 @@
 
 #include "build_info.h"
 #include "driver/benchmark.h"
+#include "driver/trace_record.h"
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
 #include "platform/machine.h"
@@ -240,13 +241,7 @@ Fineness fineness(double seconds) {
 }
 
 std::string value_name(int value) {
-  static constexpr const char* names[] = {"sx", "sy", "cx", "cy", "cz", "u", "v", "w"};
-  // Two screen values, then three camera values, then three gradient samples per vertex.
-  const int group = value < 6 ? 0 : value < 15 ? 1 : 2;
-  const int first = group == 0 ? 0 : group == 1 ? 6 : 15;
-  const int width = group == 0 ? 2 : 3;
-  const int name = (group == 0 ? 0 : group == 1 ? 2 : 5) + (value - first) % width;
-  return std::string(names[name]) + " of vertex " + std::to_string((value - first) / width);
+  return std::string(trace::value_names[std::size_t(value)]);
 }
 
 int deliver_report(tools::Output& out, const Findings& findings, Format format) {

@@ -1,9 +1,15 @@
 # 64-bit POWER Linux, little-endian (POWER8 and later: Debian's ppc64el), with the ppc64el
 # libraries of a multiarch install, run under qemu-user. A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_DESCRIPTION "64-bit POWER, little-endian (cross-built, runs under qemu-ppc64le)")
 set(TRIVELOX_TARGET_PACKAGES
     g++-powerpc64le-linux-gnu libgtest-dev:ppc64el libbenchmark-dev:ppc64el libssl-dev:ppc64el
     qemu-user)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "ppc64le, POWER FPU arithmetic")
+set(TRIVELOX_TARGET_EMULATOR qemu-ppc64le)
+# The downloads made of it (packaging/release).
+set(TRIVELOX_RELEASE_LINUX ppc64le)
+set(TRIVELOX_RELEASE_DEBIAN ppc64el)
+set(TRIVELOX_RELEASE_ELF_MACHINE PowerPC64)
 
 set(TRIVELOX_CODE_MUL "(fmul\\.?|xsmuldp)[ \t]")
 set(TRIVELOX_CODE_ADD "(fadd\\.?|xsadddp)[ \t]")
@@ -23,4 +29,4 @@ if(TRIVELOX_TARGET_QUERY)
   return()
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../linux-cross.cmake)
-trivelox_linux_cross(ppc64le powerpc64le-linux-gnu powerpc64le-linux-gnu qemu-ppc64le)
+trivelox_linux_cross(ppc64le powerpc64le-linux-gnu powerpc64le-linux-gnu ${TRIVELOX_TARGET_EMULATOR})

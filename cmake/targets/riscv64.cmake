@@ -2,10 +2,16 @@
 # install beside the host's: the C and C++ libraries come from the cross compiler's sysroot, the
 # programs link statically, and GoogleTest is built from its sources (TRIVELOX_BUILD_GTEST).
 # A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_DESCRIPTION "64-bit RISC-V (cross-built, static, runs under qemu-riscv64; GoogleTest from source)")
 set(TRIVELOX_TARGET_PACKAGES g++-riscv64-linux-gnu googletest qemu-user)
 # No OpenSSL and no Google Benchmark for riscv64 in Debian 12.
 set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "riscv64, RISC-V F/D arithmetic")
+set(TRIVELOX_TARGET_EMULATOR qemu-riscv64)
+set(TRIVELOX_TARGET_STATIC ON)
+# The downloads made of it (packaging/release).
+set(TRIVELOX_RELEASE_LINUX riscv64)
+set(TRIVELOX_RELEASE_ELF_MACHINE RISC-V)
 
 set(TRIVELOX_CODE_MUL "fmul\\.d[ \t]")
 set(TRIVELOX_CODE_ADD "fadd\\.d[ \t]")
@@ -21,5 +27,5 @@ if(TRIVELOX_TARGET_QUERY)
   return()
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../linux-cross.cmake)
-trivelox_linux_cross(riscv64 riscv64-linux-gnu SYSROOT qemu-riscv64)
+trivelox_linux_cross(riscv64 riscv64-linux-gnu SYSROOT ${TRIVELOX_TARGET_EMULATOR})
 set(TRIVELOX_BUILD_GTEST ON CACHE BOOL "Build GoogleTest from its sources" FORCE)

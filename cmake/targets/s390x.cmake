@@ -1,10 +1,16 @@
 # IBM Z Linux (64-bit, big-endian), with the s390x libraries of a multiarch install, run under
 # qemu-user. A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_DESCRIPTION "IBM Z, big-endian (cross-built, runs under qemu-s390x)")
 set(TRIVELOX_TARGET_PACKAGES
     g++-s390x-linux-gnu libgtest-dev:s390x libbenchmark-dev:s390x libssl-dev:s390x qemu-user)
 # Debian's Google Benchmark for s390x aborts under qemu-s390x (the configure step tries it).
 set(TRIVELOX_TARGET_WITHOUT trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "s390x (big-endian), IBM Z BFP arithmetic")
+set(TRIVELOX_TARGET_EMULATOR qemu-s390x)
+# The downloads made of it (packaging/release).
+set(TRIVELOX_RELEASE_LINUX s390x)
+set(TRIVELOX_RELEASE_DEBIAN s390x)
+set(TRIVELOX_RELEASE_ELF_MACHINE "IBM S/390")
 
 # mdeb and mdebr multiply two binary32 values into their exact binary64 product.
 set(TRIVELOX_CODE_MUL "(mdbr?|mdebr?|wfmdb)[ \t]")
@@ -22,4 +28,4 @@ if(TRIVELOX_TARGET_QUERY)
   return()
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../linux-cross.cmake)
-trivelox_linux_cross(s390x s390x-linux-gnu s390x-linux-gnu qemu-s390x)
+trivelox_linux_cross(s390x s390x-linux-gnu s390x-linux-gnu ${TRIVELOX_TARGET_EMULATOR})

@@ -7,6 +7,7 @@
 # GoogleTest, built from Debian's sources, is told so, and that WASI has no threads and no
 # stream redirection; it takes signal() and clock() from wasi-libc's emulations.
 # (llvm-14 for llvm-ar-14 and llvm-ranlib-14.)
+set(TRIVELOX_TARGET_DESCRIPTION "WebAssembly, WASI preview 1 (Clang 14; runs under Node's WASI, the page in headless Chromium; GoogleTest from source)")
 set(TRIVELOX_TARGET_PACKAGES clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32
     libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 googletest nodejs wabt chromium)
 # The page's test driver: playwright-core, which drives the Chromium on PATH and downloads no
@@ -15,6 +16,8 @@ set(TRIVELOX_TARGET_NPM tests/browser)
 # WASI has no SHA-256 library (the page verifies) and Google Benchmark has no WASI build.
 set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "wasm32, WebAssembly arithmetic")
+# The downloads made of it (packaging/release).
+set(TRIVELOX_RELEASE_PAGE ON)
 
 # The machine code is WebAssembly, read as text by wabt's wasm2wat (tests/check_wasm_code.cmake):
 # one instruction a line, loops as structured blocks. Its only fused multiply-add is a SIMD

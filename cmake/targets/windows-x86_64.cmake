@@ -1,10 +1,14 @@
 # 64-bit Windows, with Debian's MinGW-w64 cross compiler. The programs and tests run under Wine,
 # in a Wine prefix of their own (TRIVELOX_TARGET_WINE). A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_DESCRIPTION "64-bit Windows (MinGW-w64 cross build, runs under Wine)")
 set(TRIVELOX_TARGET_PACKAGES g++-mingw-w64-x86-64 wine64 googletest)
 set(TRIVELOX_TARGET_WINE ON)
 # No Google Benchmark for MinGW in Debian.
 set(TRIVELOX_TARGET_WITHOUT trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "x86-64, SSE2 arithmetic")
+# The downloads made of it (packaging/release).
+set(TRIVELOX_RELEASE_WINDOWS x86_64)
+set(TRIVELOX_RELEASE_PE_FORMAT pei-x86-64)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
 trivelox_x86_code(sse2)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <bit>
 #include <cfenv>
 #include <cmath>
@@ -12,6 +15,7 @@
 
 #include "kernel/barrier.h"
 #include "kernel/numeric_rules.h"
+#include "platform/host_info.h"
 #include "platform/port.h"
 #include "platform/processor.h"
 
@@ -43,6 +47,86 @@ TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
   const FpuSetting now = current_fpu_setting();
   EXPECT_EQ(now.value, expected_fpu_setting()) << now.unit << ", " << now.register_name;
   EXPECT_EQ(Processor::raised_flags(), 0u);
+}
+
+// A caller's changed setting is reported as the one in force, beside the start-up's, and called
+// different.
+TEST_F(FpuStartUp, TheReportGivesTheSettingInForceAndTheStartUpsApart) {
+  if (Processor::control_bits == 0) {
+    GTEST_SKIP() << Processor::unit << " has one fixed setting";
+  }
+  Processor::load_other_setting();
+  const FpuSetting now = current_fpu_setting();
+  const std::string report = fpu_description();
+  reset_fpu();
+  char expected[96];
+  std::snprintf(expected, sizeof expected, " 0x%04X in force (start-up setting 0x%04X): DIFFERENT",
+                unsigned(now.value), unsigned(Processor::run_setting));
+  EXPECT_NE(report.find(expected), std::string::npos) << report;
+  EXPECT_EQ(fpu_description().find("DIFFERENT"), std::string::npos) << fpu_description();
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// On x86 the control register holds no flag (the x87's are in its status word, SSE2's in bits the
+// flags read takes): each control bit in which the other setting differs from the run's is seen
+// on its own, in the setting in force and in the report.
+TEST_F(FpuStartUp, EveryControlBitThatDiffersIsSeenOnItsOwn) {
+  Processor::load_other_setting();
+  const std::uint64_t other = std::uint64_t(Processor::read());
+  int seen = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    if (((other ^ Processor::run_setting) & mask) == 0) {
+      continue;
+    }
+    const auto changed = static_cast<Processor::Image>(Processor::run_setting ^ mask);
+    Processor::load(changed);
+    const bool held = Processor::read() == changed && Processor::raised_flags() == 0;
+    const FpuSetting now = current_fpu_setting();
+    const std::string report = fpu_description();
+    reset_fpu();
+    if (!held) {
+      continue;  // a status flag
+    }
+    ++seen;
+    EXPECT_EQ(now.value, std::uint32_t(changed)) << "bit " << bit;
+    EXPECT_NE(report.find("DIFFERENT"), std::string::npos) << "bit " << bit << ": " << report;
+  }
+  EXPECT_GT(seen, 0) << "no bit of the other setting is held";
+}
+#endif
+
+// The flags read sees each exception that the arithmetic raises, alone, and the start-up clears
+// it: inexact above all, which nearly every operation raises.
+TEST_F(FpuStartUp, EachRaisedFlagIsSeenAndTheStartUpClearsIt) {
+  if (Processor::control_bits == 0) {
+    GTEST_SKIP() << Processor::unit << " has no flags";
+  }
+  const struct {
+    double a;
+    double b;
+    char operation;
+    const char* what;
+  } cases[] = {
+      {1.0, 3.0, '/', "inexact alone"},
+      {1.0, 0.0, '/', "division by zero alone"},
+      {0.0, 0.0, '/', "invalid alone"},
+      {0x1p1023, 4.0, '*', "overflow"},
+      {0x1.0000000000001p-1022, 0x1p-3, '*', "underflow"},
+  };
+  for (const auto& c : cases) {
+    reset_fpu();
+    ASSERT_EQ(Processor::raised_flags(), 0u);
+    double a = c.a;
+    double b = c.b;
+    opaque(a);
+    opaque(b);
+    double result = c.operation == '/' ? a / b : a * b;
+    opaque(result);
+    EXPECT_NE(Processor::raised_flags(), 0u) << c.what;
+    start_up();
+    EXPECT_EQ(Processor::raised_flags(), 0u) << c.what;
+  }
 }
 
 // The operation on values the compiler cannot know, rounded to binary64 in memory.

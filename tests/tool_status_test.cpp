@@ -38,6 +38,7 @@ struct Tool {
 
 constexpr Tool trace{"trivelox-trace", TRIVELOX_TRACE_PATH, true};
 constexpr Tool verify{"trivelox-verify", TRIVELOX_VERIFY_PATH, true};
+constexpr Tool benchmark{"trivelox", TRIVELOX_PATH, true};
 
 constexpr long bytes_per_frame = 2000 * 96;
 
@@ -166,6 +167,16 @@ std::vector<Row> rows() {
       row("trace_version_full", trace, {"--version"})
           .out(Sink::full_device)
           .ends(status_output_lost, "could not write the version"),
+      row("benchmark_help", benchmark, {"--help"}).says("Usage: trivelox\n"),
+      row("benchmark_help_short", benchmark, {"-h"}).says(exit_status_line(status_success)),
+      row("benchmark_version", benchmark, {"--version"}).says("trivelox " TRIVELOX_VERSION),
+      row("benchmark_version_full", benchmark, {"--version"})
+          .out(Sink::full_device)
+          .ends(status_output_lost, "could not write the version"),
+      row("benchmark_unknown_argument", benchmark, {"-v"})
+          .ends(status_usage, "trivelox: unknown argument '-v'"),
+      row("benchmark_argument_after_help", benchmark, {"--help", "frames=1"})
+          .ends(status_usage, "unknown argument 'frames=1'"),
       row("verify_help", verify, {"--help"})
           .says(std::to_string(status_output_lost) + " when the report could not be written"),
       row("verify_help_short", verify, {"-h"})
@@ -179,6 +190,10 @@ std::vector<Row> rows() {
           .ends(status_output_lost, "could not write the version"),
       row("verify_unknown_argument", verify, {"--frames"})
           .ends(status_usage, "unknown argument '--frames'"),
+      row("verify_unknown_argument_shown_escaped", verify, {"\x1B]0;x\x07\xFF"})
+          .ends(status_usage, "unknown argument '\\x1B]0;x\\x07\\xFF'"),
+      row("trace_unknown_argument_shown_escaped", trace, {"--frames", "0:1\r\n"})
+          .ends(status_usage, "invalid frame range '0:1\\x0D\\x0A'"),
       row("verify_against_without_file", verify, {"--json", "--against"})
           .ends(status_usage, "missing file after '--against'"),
       row("verify_against_missing_file", verify, {"--against=no-such-dir/good.trace"})

@@ -1,5 +1,7 @@
-// The program's entry: start-up, the clock's zero point, one run, the process end.
+// The program's entry: its command line, the start-up, the clock's zero point, one run, the
+// process end.
 #include "driver/benchmark.h"
+#include "platform/benchmark_command_line.h"
 #include "platform/exit_status.h"
 #include "platform/port.h"
 #include "platform/posix/system_host.h"
@@ -9,7 +11,11 @@ trivelox::Benchmark benchmark;  // static storage, zero at program start
 trivelox::platform::SystemHost host;
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const int answered = trivelox::platform::answer_benchmark_command_line(argc, argv);
+      answered >= 0) {
+    return answered;
+  }
   trivelox::platform::start_up();
   // The zero point comes last; this first reading is also where the host anchors its time of day.
   benchmark.clock.start(host.time_of_day());

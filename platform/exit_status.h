@@ -20,4 +20,17 @@ inline constexpr int status_terminal = 4;
 // and caches); nothing was run.
 inline constexpr int status_machine_unread = 5;
 
+// The DOS programs' start-up, before any work (each with a one-line message on standard error):
+// no 386 or better processor;
+inline constexpr int status_no_386 = 6;
+// no floating-point unit;
+inline constexpr int status_no_fpu = 7;
+// the processor in virtual-8086 mode, under a DPMI host or a memory manager the start-up cannot
+// work with;
+inline constexpr int status_held = 8;
+// not enough conventional memory;
+inline constexpr int status_no_memory = 9;
+// a processor exception stopped the program.
+inline constexpr int status_exception = 10;
+
 }  // namespace trivelox

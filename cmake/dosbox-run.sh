@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs a DOS program under DOSBox, headless, as a command on this machine: its standard output and
+# standard error come out on ours and its exit status is ours.
+#   dosbox-run.sh PROGRAM.EXE [ARGUMENTS...]
+# DOSBox's shell captures neither handle 2 nor a status, so the program runs under RUN.COM (built
+# from tests/dos/run.asm, found beside PROGRAM or named by TRIVELOX_DOS_LAUNCHER) in a folder of
+# its own, mounted as drive C. TRIVELOX_DOSBOX_MEMORY=none runs DOSBox without its XMS, EMS and
+# upper memory (no memory manager at all); by default DOSBox provides all three.
+set -eu
+program=$1
+shift
+launcher=${TRIVELOX_DOS_LAUNCHER:-$(dirname "$program")/RUN.COM}
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
+cp "$program" "$folder/$name"
+cp "$launcher" "$folder/RUN.COM"
+memory=true
+[ "${TRIVELOX_DOSBOX_MEMORY:-}" != none ] || memory=false
+cat >"$folder/dosbox.conf" <<CONF
+[sdl]
+output=surface
+[dosbox]
+memsize=16
+[cpu]
+core=dynamic
+cycles=max
+[dos]
+xms=$memory
+ems=$memory
+umb=$memory
+[autoexec]
+mount c "$folder"
+c:
+RUN.COM $name $*
+exit
+CONF
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$folder/dosbox.conf" -exit \
+  >"$folder/dosbox.log" 2>&1 </dev/null || true
+[ -f "$folder/OUT1.BIN" ] && cat "$folder/OUT1.BIN"
+[ -f "$folder/OUT2.BIN" ] && cat "$folder/OUT2.BIN" >&2
+status=$(cat "$folder/STATUS.TXT" 2>/dev/null | tr -d '\r') || status=""
+case $status in
+  "exit "*) exit "${status#exit }" ;;
+esac
+echo "dosbox-run.sh: $name did not end with a status (${status:-no STATUS.TXT}); DOSBox said:" >&2
+cat "$folder/dosbox.log" >&2
+exit 125

@@ -1,0 +1,30 @@
+# DOS on a 386 or better with an FPU: MZ executables (TRIVELOX.EXE, TVTRACE.EXE) whose real-mode
+# start-up (platform/dos/stub.asm) enters 32-bit protected mode and runs the program's flat image,
+# built as freestanding i386 code for the x87 by Debian's i686 GCC and linked with the mathematics
+# of musl's static C library; the programs and tests run under DOSBox, headless
+# (cmake/dosbox-run.sh). A target file: see cmake/target.cmake.
+set(TRIVELOX_TARGET_DESCRIPTION "DOS on a 386 or better with an FPU, x87 arithmetic (runs under DOSBox)")
+set(TRIVELOX_TARGET_PACKAGES g++-i686-linux-gnu musl-dev:i386 nasm dosbox)
+# No C++ library (nothing hosted runs on DOS): no verifier and no bench.
+set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
+set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, x87 arithmetic")
+
+include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
+trivelox_x86_code(x87)
+
+if(TRIVELOX_TARGET_QUERY)
+  return()
+endif()
+get_filename_component(trivelox_cmake_dir ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i386)
+set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
+set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# Code for a 386 and its 387 (no instruction of a later processor), nothing that needs a hosted
+# run-time: no exceptions, no run-time type information, no unwind tables, no stack protector
+# (it reads a thread pointer), addresses fixed at link time and relocated by the start-up.
+set(CMAKE_CXX_FLAGS_INIT "-march=i386 -fno-pic -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector")
+set(TRIVELOX_X86_MATH x87 CACHE STRING "x86 arithmetic" FORCE)
+set(TRIVELOX_DOS ON CACHE BOOL "The DOS programs")
+set(CMAKE_CROSSCOMPILING_EMULATOR ${trivelox_cmake_dir}/dosbox-run.sh)

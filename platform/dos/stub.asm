@@ -1,0 +1,524 @@
+; The real-mode start of a DOS program: an MZ executable whose load module is this start-up and,
+; behind it, the program's 32-bit image (a flat binary linked at address 0, with its relocations).
+;
+; DOS loads the whole file into conventional memory and runs `start` in real mode. It checks the
+; processor (a 386 or better), the floating-point unit and the mode (real mode: no DPMI host or
+; virtual-8086 memory manager holds the processor), then enters 32-bit protected mode with flat
+; code and data segments (base 0, limit 4 GiB), moves the image to a page boundary, clears its
+; zero-initialised storage, applies its relocations and jumps to its entry with the address of
+; `link` on the stack. The image lies below 1 MiB, so the A20 line plays no part.
+;
+; The program reaches DOS through `link`: it fills in the registers, makes a far call to
+; `link_call`, and the start-up goes back to real mode, raises interrupt 21h there and returns
+; with the registers DOS left. Hardware interrupts that arrive in protected mode are handed to
+; their real-mode handlers the same way, so the BIOS clock keeps counting. The process ends through
+; DOS function 4Ch, from real mode.
+;
+;   nasm -f bin -DIMAGE='"image.bin"' -DSTATUS_NO_386=N -DSTATUS_NO_FPU=N -DSTATUS_HELD=N
+;        -DSTATUS_NO_MEMORY=N -DPROGRAM_NAME='"TRIVELOX"' -o PROGRAM.EXE stub.asm
+
+cpu 8086
+bits 16
+
+SEL_CODE32 equ 08h   ; flat 32-bit code
+SEL_DATA32 equ 10h   ; flat 32-bit data
+SEL_STUB32 equ 18h   ; 32-bit code, based at this start-up
+SEL_CODE16 equ 20h   ; 16-bit code, based at this start-up, for the way back to real mode
+SEL_DATA16 equ 28h   ; 16-bit data with real-mode limits
+
+IDT_VECTORS equ 78h  ; the exceptions and both interrupt controllers' default vectors
+
+IMAGE_ALIGN equ 4096
+STACK_BYTES equ 2048
+
+section header start=0 vstart=0
+  db 'MZ'
+  dw file_bytes % 512
+  dw (file_bytes + 511) / 512
+  dw 0                              ; no relocations
+  dw 2                              ; header paragraphs
+  dw (IMAGE_ALIGN + 15) / 16        ; at least room to align the image; the rest is asked for
+  dw 0FFFFh                         ; all the memory there is, given back at start
+  dw 0                              ; SS: the start-up's own segment
+  dw stack_top
+  dw 0
+  dw start
+  dw 0
+  dw 1Ch
+  dw 0
+  times 32 - ($ - $$) db 0
+
+section stub follows=header vstart=0 align=16
+stub_start:
+
+start:
+  mov ax, cs
+  mov ds, ax
+  mov [psp_segment], es
+  mov [stub_segment], ax
+
+  ; An 8086 or 80186 keeps FLAGS bits 12-15 set; an 80286 in real mode keeps them clear.
+  pushf
+  pop ax
+  mov cx, ax
+  and ax, 0FFFh
+  push ax
+  popf
+  pushf
+  pop ax
+  and ax, 0F000h
+  cmp ax, 0F000h
+  je no_386
+  mov ax, cx
+  or ax, 0F000h
+  push ax
+  popf
+  pushf
+  pop ax
+  test ax, 0F000h
+  jz no_386
+  push cx
+  popf
+
+cpu 386
+  ; The floating-point unit: a reset clears its status word and sets the control word's
+  ; exception masks; without a unit neither reads back.
+  fninit
+  mov word [fpu_word], 5A5Ah
+  fnstsw [fpu_word]
+  cmp word [fpu_word], 0
+  jne no_fpu
+  fnstcw [fpu_word]
+  mov ax, [fpu_word]
+  and ax, 103Fh
+  cmp ax, 003Fh
+  jne no_fpu
+
+  ; Protection enabled while DOS runs: a memory manager or a DPMI host holds the processor in
+  ; virtual-8086 mode.
+  smsw ax
+  test al, 1
+  jnz held
+
+  ; Memory: the start-up, the image moved up to its page boundary, and its zero storage. DOS gave
+  ; the program the largest free block; what it does not need goes back.
+  movzx eax, word [stub_segment]
+  shl eax, 4
+  mov [stub_base], eax
+  add eax, image_offset
+  mov [image_source], eax
+  mov ebx, eax
+  add ebx, IMAGE_ALIGN - 1
+  and ebx, -IMAGE_ALIGN
+  mov [image_base], ebx
+  mov edx, ebx
+  add edx, [image_offset + 12]       ; the image's memory size (its header)
+  mov [image_top], edx
+  add edx, 15
+  shr edx, 4                         ; paragraphs up to the end of the image's memory
+  movzx eax, word [psp_segment]
+  sub edx, eax
+  cmp edx, 0FFFFh
+  ja no_memory
+  mov bx, dx
+  mov es, [psp_segment]
+  mov ah, 4Ah
+  int 21h
+  jc no_memory
+  cmp dword [image_top], 0A0000h
+  ja no_memory
+
+  ; The descriptors based at this start-up, and the tables' addresses.
+  mov eax, [stub_base]
+  mov di, gdt + SEL_STUB32
+  call set_base
+  mov di, gdt + SEL_CODE16
+  call set_base
+  mov di, gdt + SEL_DATA16
+  call set_base
+  mov eax, [stub_base]
+  add eax, gdt
+  mov [gdtr + 2], eax
+  mov eax, [stub_base]
+  add eax, idt
+  mov [pm_idtr + 2], eax
+  mov eax, [stub_base]
+  add eax, link
+  mov [link_address], eax
+  mov ax, [psp_segment]
+  mov [link + link_psp], ax
+  mov word [real_entry + 2], cs
+
+  cli
+  lgdt [gdtr]
+  lidt [pm_idtr]
+  mov eax, cr0
+  or al, 1
+  mov cr0, eax
+  jmp dword SEL_STUB32:enter_image
+
+; Sets the base of the descriptor at DS:DI to EAX.
+set_base:
+  mov [di + 2], ax
+  ror eax, 16
+  mov [di + 4], al
+  mov [di + 7], ah
+  ror eax, 16
+  ret
+
+cpu 8086
+no_386:
+  mov dx, message_no_386
+  mov al, STATUS_NO_386
+  jmp stop
+cpu 386
+no_fpu:
+  mov dx, message_no_fpu
+  mov al, STATUS_NO_FPU
+  jmp stop
+held:
+  ; A DPMI host says so through interrupt 2Fh function 1687h.
+  mov ax, 1687h
+  int 2Fh
+  mov dx, message_dpmi
+  test ax, ax
+  jz .report
+  mov dx, message_held
+.report:
+  mov al, STATUS_HELD
+  jmp stop
+no_memory:
+  mov dx, message_no_memory
+  mov al, STATUS_NO_MEMORY
+  jmp stop
+
+cpu 8086
+; Writes the message at DS:DX (its length in the word before it) to standard error and ends the
+; process with status AL.
+stop:
+  push ax
+  mov bx, dx
+  mov cx, [bx - 2]
+  mov bx, 2
+  mov ah, 40h
+  int 21h
+  pop ax
+  mov ah, 4Ch
+  int 21h
+cpu 386
+
+%macro message 2
+  dw %%end - %%text
+%1:
+%%text: db PROGRAM_NAME, ": ", %2, 13, 10
+%%end:
+%endmacro
+message message_no_386, "needs a 386 or better processor"
+message message_no_fpu, "needs a floating-point unit (a 387 or better, or a 486DX)"
+message message_dpmi, "runs on plain DOS or under an XMS or EMS driver, not as a DPMI client (leave Windows or the DPMI host first)"
+message message_held, "the processor is in virtual-8086 mode under a memory manager this program cannot work with; start DOS without it"
+message message_no_memory, "not enough conventional memory"
+  dw exception_end - message_exception
+message_exception: db PROGRAM_NAME, ": stopped by processor exception "
+exception_digits: db "00h", 13, 10
+exception_end:
+
+; Every data segment register flat.
+%macro load_flat_data 0
+  mov ax, SEL_DATA32
+  mov ds, ax
+  mov es, ax
+  mov fs, ax
+  mov gs, ax
+  mov ss, ax
+%endmacro
+
+;--------------------------------------------------------------------------------------------------
+; 32-bit code, in the segment based at this start-up: nasm's offsets are its addresses.
+bits 32
+
+enter_image:
+  load_flat_data
+  ; The image moves up to its page boundary: from the end down, as the two may overlap.
+  mov esi, [cs:image_source]
+  mov edi, [cs:image_base]
+  mov ecx, [esi + 8]                 ; its file size
+  lea esi, [esi + ecx - 1]
+  lea edi, [edi + ecx - 1]
+  std
+  rep movsb
+  cld
+  ; Its zero storage.
+  mov ebx, [cs:image_base]
+  mov edi, [ebx + 8]
+  mov ecx, [ebx + 12]
+  sub ecx, edi
+  add edi, ebx
+  xor eax, eax
+  rep stosb
+  ; Its relocations: each names a word that holds an address relative to the image's start.
+  mov esi, [ebx + 16]
+  mov ecx, [ebx + 20]
+  add esi, ebx
+  add ecx, ebx
+.relocate:
+  cmp esi, ecx
+  jae .relocated
+  mov edx, [esi]
+  add [ebx + edx], ebx
+  add esi, 8
+  jmp .relocate
+.relocated:
+  mov esp, [ebx + 24]                ; its stack's top
+  add esp, ebx
+  sub esp, 12
+  push dword [cs:link_address]
+  push dword 0                       ; the entry never returns
+  mov eax, [ebx + 4]
+  add eax, ebx
+  push dword SEL_CODE32
+  push eax
+  sti
+  retf
+
+; The far call of the program: DOS function in link's registers.
+link_call:
+  cli
+  pushad
+  mov ebp, [cs:stub_base]
+  mov byte [ebp + real_task], 0
+  jmp to_real
+
+; The hardware interrupts and the exceptions, by vector.
+%assign vector 0
+%rep IDT_VECTORS
+vector_entry_ %+ vector:
+  push dword vector
+  jmp near vector_common
+%assign vector vector + 1
+%endrep
+
+vector_common:
+  push eax
+  mov eax, [esp + 4]
+  cmp eax, 70h
+  jae .interrupt
+  cmp eax, 10h
+  jae .exception
+  cmp eax, 0Fh
+  je .interrupt                      ; no processor exception has vector 15
+  cmp eax, 8
+  jb .exception
+  ; Vectors 8 to 14 are the first controller's interrupts and also processor exceptions: the
+  ; controller's in-service register tells which.
+  push ecx
+  movzx ecx, al
+  sub ecx, 8
+  mov al, 0Bh
+  out 20h, al
+  in al, 20h
+  bt eax, ecx
+  mov al, 0Ah                        ; back to reading the request register
+  out 20h, al
+  pop ecx
+  jnc .exception
+.interrupt:
+  pop eax
+  pushad
+  mov ebp, [cs:stub_base]            ; DS is flat: the start-up's variables at this base
+  mov eax, [esp + 32]
+  mov eax, [eax * 4]                 ; the real-mode vector
+  mov [ebp + real_target], eax
+  mov byte [ebp + real_task], 1
+  jmp to_real
+.exception:
+  pop eax
+  pushad
+  mov ebp, [cs:stub_base]
+  mov eax, [esp + 32]
+  mov [ebp + real_target], eax
+  mov byte [ebp + real_task], 2
+  jmp to_real
+
+to_real:
+  mov [ebp + saved_esp], esp
+  jmp SEL_CODE16:to_real16
+
+;--------------------------------------------------------------------------------------------------
+bits 16
+to_real16:
+  mov ax, SEL_DATA16
+  mov ds, ax
+  mov es, ax
+  mov fs, ax
+  mov gs, ax
+  mov ss, ax
+  mov eax, cr0
+  and al, 0FEh
+  mov cr0, eax
+  jmp far [cs:real_entry]
+
+in_real:
+  mov ax, cs
+  mov ds, ax
+  mov es, ax
+  mov ss, ax
+  mov sp, stack_top
+  lidt [real_idtr]
+  cmp byte [real_task], 1
+  je .interrupt
+  ja .exception
+  ; A DOS call with link's registers.
+  mov eax, [link + link_eax]
+  mov ebx, [link + link_ebx]
+  mov ecx, [link + link_ecx]
+  mov edx, [link + link_edx]
+  mov esi, [link + link_esi]
+  mov edi, [link + link_edi]
+  mov es, [link + link_es]
+  mov ds, [cs:link + link_ds]
+  sti
+  int 21h
+  cli
+  mov [cs:link + link_eax], eax
+  mov [cs:link + link_ebx], ebx
+  mov [cs:link + link_ecx], ecx
+  mov [cs:link + link_edx], edx
+  mov [cs:link + link_esi], esi
+  mov [cs:link + link_edi], edi
+  mov [cs:link + link_es], es
+  mov [cs:link + link_ds], ds
+  pushf
+  pop word [cs:link + link_flags]
+  jmp to_protected
+.interrupt:
+  ; As the processor raises it: flags pushed, interrupts off, to the handler of the vector.
+  pushf
+  call far [real_target]
+  jmp to_protected
+.exception:
+  mov al, [real_target]
+  mov ah, al
+  shr ah, 4
+  and al, 0Fh
+  add ax, 3030h
+  cmp ah, '9'
+  jbe .high_digit
+  add ah, 7
+.high_digit:
+  cmp al, '9'
+  jbe .low_digit
+  add al, 7
+.low_digit:
+  mov [exception_digits], ah
+  mov [exception_digits + 1], al
+  sti
+  mov dx, message_exception
+  mov al, STATUS_EXCEPTION
+  jmp stop
+
+to_protected:
+  cli
+  mov ax, cs
+  mov ds, ax
+  lgdt [gdtr]
+  lidt [pm_idtr]
+  mov eax, cr0
+  or al, 1
+  mov cr0, eax
+  jmp dword SEL_STUB32:back_in_protected
+
+;--------------------------------------------------------------------------------------------------
+bits 32
+back_in_protected:
+  load_flat_data
+  mov esp, [cs:saved_esp]
+  cmp byte [cs:real_task], 0
+  jne .from_interrupt
+  popad
+  sti
+  retf
+.from_interrupt:
+  popad
+  add esp, 4
+  iretd
+
+;--------------------------------------------------------------------------------------------------
+; Data.
+align 8
+gdt:
+  dq 0
+  dw 0FFFFh, 0
+  db 0, 9Ah, 0CFh, 0                 ; SEL_CODE32
+  dw 0FFFFh, 0
+  db 0, 92h, 0CFh, 0                 ; SEL_DATA32
+  dw 0FFFFh, 0
+  db 0, 9Ah, 0CFh, 0                 ; SEL_STUB32
+  dw 0FFFFh, 0
+  db 0, 9Ah, 0, 0                    ; SEL_CODE16
+  dw 0FFFFh, 0
+  db 0, 92h, 0, 0                    ; SEL_DATA16
+gdt_end:
+
+align 8
+idt:
+%assign vector 0
+%rep IDT_VECTORS
+  dw vector_entry_ %+ vector, SEL_STUB32, 8E00h, 0
+%assign vector vector + 1
+%endrep
+
+gdtr:     dw gdt_end - gdt - 1
+          dd 0
+pm_idtr:  dw IDT_VECTORS * 8 - 1
+          dd 0
+real_idtr: dw 3FFh
+          dd 0
+
+; The registers of a DOS call, as the program's DosLink reads them.
+align 4
+link_eax   equ 0
+link_ebx   equ 4
+link_ecx   equ 8
+link_edx   equ 12
+link_esi   equ 16
+link_edi   equ 20
+link_ds    equ 24
+link_es    equ 26
+link_flags equ 28
+link_far   equ 32
+link_psp   equ 40
+link:
+  times 8 dd 0
+  dd link_call
+  dw SEL_STUB32, 0
+  dw 0, 0
+
+real_entry:   dw in_real, 0
+real_target:  dd 0
+real_task:    db 0
+align 4
+saved_esp:    dd 0
+link_address: dd 0
+stub_base:    dd 0
+image_source: dd 0
+image_base:   dd 0
+image_top:    dd 0
+psp_segment:  dw 0
+stub_segment: dw 0
+fpu_word:     dw 0
+
+align 16
+stack:
+  times STACK_BYTES db 0
+stack_top:
+
+align 16
+image_offset:
+
+section image follows=stub vstart=0 align=16
+image_start:
+  incbin IMAGE
+image_end:
+
+file_bytes equ 32 + (image_offset - stub_start) + (image_end - image_start)

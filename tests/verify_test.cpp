@@ -137,6 +137,18 @@ TEST(Verify, IncompleteOrInconsistentDigestsFail) {
   }
 }
 
+// The whole run is called known good by its digest alone, whatever the verdict says.
+TEST(Verify, TheWholeRunIsKnownGoodOnlyWhenItsDigestIs) {
+  const std::string other(known_whole_run.size(), '0');
+  for (const bool pass : {true, false}) {
+    const Delivered d = report(found({pass, 0, -1, other}, 0.164));
+    EXPECT_TRUE(contains(d.text, "whole run SHA-256: " + other +
+                                     ", known good: " + std::string(known_whole_run) + "\n"))
+        << d.text;
+    EXPECT_FALSE(contains(d.text, "(known good)")) << d.text;
+  }
+}
+
 // The lost report's verdict still reaches standard error, as the verdict it is.
 TEST(Verify, AReportThatCannotBeWrittenEndsWithStatusThreeAndTheVerdictOnStandardError) {
   const struct {

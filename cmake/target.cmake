@@ -30,6 +30,7 @@
 #                              trivelox-VERSION-windows-ARCH.zip, and TRIVELOX_RELEASE_PE_FORMAT,
 #                              the file format objdump gives for them
 #   TRIVELOX_RELEASE_PAGE      ON where its build makes the browser page, trivelox-VERSION.html
+#   TRIVELOX_RELEASE_DOS       ON where its build makes the DOS programs, trivelox-VERSION-dos.zip
 #   TRIVELOX_CODE_<CLASS>      a regex for each class of instruction that tests/CMakeLists.txt has
 #                              the machine-code check count (MUL, ADD, SUB, DIV, SINGLE: see
 #                              tests/check_machine_code.cmake), and TRIVELOX_CODE_FORBIDDEN
@@ -39,7 +40,7 @@
 #
 # Run as a script, this prints what a target file says, one "KEY VALUE" line for each of its
 # settings above but the machine code (packages, preset, emulator, wine, npm, without, static,
-# linux, debian, elf-machine, windows, pe-format, page; lists joined by spaces), or writes the
+# linux, debian, elf-machine, windows, pe-format, page, dos; lists joined by spaces), or writes the
 # presets of every target file:
 #
 #   cmake -DTARGET=NAME -P cmake/target.cmake
@@ -53,7 +54,7 @@ set(trivelox_target_keys
     packages PACKAGES preset PRESET description DESCRIPTION emulator EMULATOR wine WINE npm NPM
     without WITHOUT static STATIC)
 set(trivelox_release_keys
-    linux LINUX debian DEBIAN elf-machine ELF_MACHINE windows WINDOWS pe-format PE_FORMAT page PAGE)
+    linux LINUX debian DEBIAN elf-machine ELF_MACHINE windows WINDOWS pe-format PE_FORMAT page PAGE dos DOS)
 
 # What cmake/targets/NAME.cmake says, as TRIVELOX_TARGET_* and TRIVELOX_RELEASE_* in the caller.
 macro(trivelox_read_target name)

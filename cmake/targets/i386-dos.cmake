@@ -8,6 +8,8 @@ set(TRIVELOX_TARGET_PACKAGES g++-i686-linux-gnu musl-dev:i386 nasm dosbox)
 # No C++ library (nothing hosted runs on DOS): no verifier and no bench.
 set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, x87 arithmetic")
+# The download made of it (packaging/release): trivelox-VERSION-dos.zip.
+set(TRIVELOX_RELEASE_DOS ON)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../x86-code.cmake)
 trivelox_x86_code(x87)

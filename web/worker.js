@@ -27,8 +27,9 @@ function nanoseconds(milliseconds) {
 }
 
 // One instance of `module` run as a WASI command with `args`; `sinks[fd](bytes)` takes what it
-// writes to descriptors 1 and 2 (a copy it may keep), `on_clock(ms)` sees each clock reading.
-// Returns the exit status.
+// writes to descriptors 1 and 2 (a view of the instance's memory, good only during the call: a
+// sink that keeps bytes copies them), `on_clock(ms)` sees each clock reading. Returns the exit
+// status.
 function run_command(module, args, sinks, on_clock = () => {}) {
   let memory = null;
   const view = () => new DataView(memory.buffer);
@@ -76,7 +77,7 @@ function run_command(module, args, sinks, on_clock = () => {}) {
       for (let i = 0; i < iovs_count; ++i) {
         const base = view().getUint32(iovs + 8 * i, true);
         const length = view().getUint32(iovs + 8 * i + 4, true);
-        sink(bytes().slice(base, base + length));
+        sink(bytes().subarray(base, base + length));
         written += length;
       }
       view().setUint32(written_at, written, true);
@@ -126,31 +127,43 @@ const discard = () => {};
 
 // The timed interval of a benchmark run as the program itself times it: from its last clock
 // reading before the first progress dot (the clock edge it starts from) to its last reading before
-// the result line, its 52nd write.
+// the result line, its 52nd write. Each write's moment gives the laps: the time of each 40 frames,
+// from one dot to the next and from the last to the result.
 function run_timer() {
   let last = 0;
   let writes = 0;
   let start = 0;
   let end = 0;
+  let dot = 0;
+  const laps = [];
   return {
     on_clock: (now) => (last = now),
     on_write: () => {
+      const now = performance.now();
       if (++writes === 2) {
         start = last;
+      } else if (writes > 2) {
+        laps.push(now - dot);
       }
+      dot = now;
       end = last;
     },
     seconds: () => (end - start) / 1000,
+    start: () => start,
+    end: () => end,
+    laps,
   };
 }
 
-// One run of the benchmark; `show(bytes)` takes its console output. Returns its status and the
-// seconds of its timed interval.
+// One run of the benchmark; `show(bytes)` takes its console output. Returns its status, the
+// seconds of its timed interval, its laps and the interval's ends on the shared time line
+// (performance.timeOrigin + performance.now(), in milliseconds).
 function benchmark_run(module, show) {
   const timer = run_timer();
   const sinks = { 1: discard, 2: (bytes) => (timer.on_write(), show(bytes)) };
   const status = run_command(module, [], sinks, timer.on_clock);
-  return { status, seconds: timer.seconds() };
+  return { status, seconds: timer.seconds(), laps: timer.laps,
+           start: performance.timeOrigin + timer.start(), end: performance.timeOrigin + timer.end() };
 }
 
 // The smallest step of performance.now() seen here, in milliseconds.
@@ -167,8 +180,110 @@ function timer_step() {
   return step;
 }
 
-function hex(buffer) {
-  return Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+// SHA-256 over a stream of bytes, fed in pieces of any size: the trace is hashed as the program
+// writes it, so that no more than one block of it is ever kept.
+const sha256_rounds = Int32Array.of(
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2);
+
+class Sha256 {
+  constructor() {
+    this.state = Int32Array.of(0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f,
+                               0x9b05688c, 0x1f83d9ab, 0x5be0cd19);
+    this.schedule = new Int32Array(64);
+    this.pending = new Uint8Array(64);  // the start of a block that is not whole yet
+    this.held = 0;
+    this.length = 0;  // bytes fed so far
+  }
+
+  // The whole 64-byte blocks of `bytes` from `at` to `end` into the state.
+  blocks(bytes, at, end) {
+    const w = this.schedule;
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const h = this.state;
+    let h0 = h[0], h1 = h[1], h2 = h[2], h3 = h[3], h4 = h[4], h5 = h[5], h6 = h[6], h7 = h[7];
+    for (; at < end; at += 64) {
+      for (let i = 0; i < 16; ++i) {
+        w[i] = view.getInt32(at + 4 * i);
+      }
+      for (let i = 16; i < 64; ++i) {
+        const x = w[i - 15];
+        const y = w[i - 2];
+        const s0 = ((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3);
+        const s1 = ((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10);
+        w[i] = (w[i - 16] + s0 + w[i - 7] + s1) | 0;
+      }
+      let a = h0, b = h1, c = h2, d = h3, e = h4, f = h5, g = h6, k = h7;
+      for (let i = 0; i < 64; ++i) {
+        const s1 = ((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7));
+        const t1 = (k + s1 + ((e & f) ^ (~e & g)) + sha256_rounds[i] + w[i]) | 0;
+        const s0 = ((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10));
+        const t2 = (s0 + ((a & b) ^ (a & c) ^ (b & c))) | 0;
+        k = g;
+        g = f;
+        f = e;
+        e = (d + t1) | 0;
+        d = c;
+        c = b;
+        b = a;
+        a = (t1 + t2) | 0;
+      }
+      h0 = (h0 + a) | 0;
+      h1 = (h1 + b) | 0;
+      h2 = (h2 + c) | 0;
+      h3 = (h3 + d) | 0;
+      h4 = (h4 + e) | 0;
+      h5 = (h5 + f) | 0;
+      h6 = (h6 + g) | 0;
+      h7 = (h7 + k) | 0;
+    }
+    h[0] = h0;
+    h[1] = h1;
+    h[2] = h2;
+    h[3] = h3;
+    h[4] = h4;
+    h[5] = h5;
+    h[6] = h6;
+    h[7] = h7;
+  }
+
+  update(bytes) {
+    let at = 0;
+    this.length += bytes.length;
+    if (this.held > 0) {
+      at = Math.min(64 - this.held, bytes.length);
+      this.pending.set(bytes.subarray(0, at), this.held);
+      this.held += at;
+      if (this.held < 64) {
+        return;
+      }
+      this.blocks(this.pending, 0, 64);
+      this.held = 0;
+    }
+    const whole = at + Math.floor((bytes.length - at) / 64) * 64;
+    this.blocks(bytes, at, whole);
+    at = whole;
+    this.pending.set(bytes.subarray(at), 0);
+    this.held = bytes.length - at;
+  }
+
+  // The digest in lower-case hex; the object is spent after it.
+  hex() {
+    const bits = this.length * 8;
+    const tail = new Uint8Array((this.held < 56 ? 64 : 128) - this.held);
+    tail[0] = 0x80;
+    const end = new DataView(tail.buffer, tail.length - 8);
+    end.setUint32(0, Math.floor(bits / 2 ** 32));
+    end.setUint32(4, bits >>> 0);
+    this.update(tail);
+    return Array.from(this.state, (v) => (v >>> 0).toString(16).padStart(8, '0')).join('');
+  }
 }
 
 // One untimed run in an instance thrown away after it: the engine compiles the module's code
@@ -193,31 +308,45 @@ function benchmark(programs) {
   postMessage({ kind: 'done', what: 'benchmark', ...run });
 }
 
-async function verify(programs, known) {
+// Hashes a trace as it comes: each frame_bytes-long frame on its own, and the whole stream.
+function trace_hasher() {
+  const whole = new Sha256();
+  const frames = [];
+  let frame = new Sha256();
+  let size = 0;
+  return {
+    take: (bytes) => {
+      whole.update(bytes);
+      size += bytes.length;
+      for (let at = 0; at < bytes.length;) {
+        const piece = Math.min(frame_bytes - frame.length, bytes.length - at);
+        frame.update(bytes.subarray(at, at + piece));
+        at += piece;
+        if (frame.length === frame_bytes) {
+          frames.push(frame.hex());
+          frame = new Sha256();
+        }
+      }
+    },
+    // The digests of the whole frames, the whole stream's and its length.
+    result: () => ({ frames, whole: whole.hex(), size }),
+  };
+}
+
+function verify(programs, known) {
   warm_up(programs.benchmark);
   post_phase('Timing the frame loop');
-  const { status: timed_status, seconds } = benchmark_run(programs.benchmark, discard);
-  post_phase('Computing the workload trace');
-  const trace = new Uint8Array(frame_count * frame_bytes);
-  let size = 0;
-  const status = run_command(programs.trace, [], {
-    1: (bytes) => {
-      if (size + bytes.length <= trace.length) {
-        trace.set(bytes, size);
-      }
-      size += bytes.length;
-    },
-    2: discard,
-  });
-  post_phase('Hashing each frame with the browser\u2019s SHA-256 (WebCrypto)');
-  const frames = Math.min(frame_count, Math.floor(Math.min(size, trace.length) / frame_bytes));
-  const digests = await Promise.all(Array.from({ length: frames }, (_, f) =>
-      crypto.subtle.digest('SHA-256', trace.subarray(f * frame_bytes, (f + 1) * frame_bytes))));
-  const whole = hex(await crypto.subtle.digest('SHA-256', trace.subarray(0, Math.min(size, trace.length))));
+  const decoder = new TextDecoder();
+  const { status: timed_status, seconds, laps } = benchmark_run(
+      programs.benchmark, (bytes) => postMessage({ kind: 'console', text: decoder.decode(bytes) }));
+  post_phase('Computing the workload trace and hashing each frame as it comes (SHA-256)');
+  const hasher = trace_hasher();
+  const status = run_command(programs.trace, [], { 1: hasher.take, 2: discard });
+  const { frames, whole, size } = hasher.result();
   let differing = 0;
   let first = -1;
   for (let f = 0; f < frame_count; ++f) {
-    if (f >= digests.length || hex(digests[f]) !== known.frames[f]) {
+    if (frames[f] !== known.frames[f]) {
       ++differing;
       if (first < 0) {
         first = f;
@@ -226,29 +355,44 @@ async function verify(programs, known) {
   }
   postMessage({
     kind: 'done', what: 'verify', status, bytes: size, differing, first, whole, seconds,
-    timed_status, pass: status === 0 && timed_status === 0 && size === trace.length && differing === 0 && whole === known.whole,
+    timed_status, laps, pass: status === 0 && timed_status === 0 && size === frame_count * frame_bytes &&
+                        differing === 0 && whole === known.whole,
   });
 }
 
-// The modules, compiled once when the page hands them over.
+// The modules, compiled once when the page hands them over; every instance, the warm-up's too,
+// is of these.
 let programs = null;
 
-onmessage = async ({ data }) => {
+onmessage = ({ data }) => {
   try {
     if (data.ask === 'load') {
       programs = {};
       for (const [name, base64] of Object.entries(data.modules)) {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
         programs[name] = { name: 'trivelox' + (name === 'trace' ? '-trace' : ''),
-                           code: await WebAssembly.compile(bytes) };
+                           code: new WebAssembly.Module(bytes) };
       }
       postMessage({ kind: 'loaded', timer_step: timer_step(), isolated: self.crossOriginIsolated });
     } else if (data.ask === 'benchmark') {
       benchmark(programs);
     } else if (data.ask === 'verify') {
-      await verify(programs, data.known);
+      verify(programs, data.known);
+    } else if (data.ask === 'module') {
+      postMessage({ kind: 'done', what: 'cores', module: programs.benchmark.code });
+    } else if (data.ask === 'pace-load') {
+      // One of the workers of every-core timing: the page's compiled module, warmed up here.
+      programs = { benchmark: { name: 'trivelox', code: data.module } };
+      run_command(programs.benchmark, [], { 1: discard, 2: discard });
+      postMessage({ kind: 'ready' });
+    } else if (data.ask === 'pace') {
+      const { status, start, end } = benchmark_run(programs.benchmark, discard);
+      postMessage({ kind: 'paced', status, start, end });
     }
   } catch (e) {
     postMessage({ kind: 'error', text: String((e && e.stack) || e) });
   }
 };
+
+// The page asks for nothing before it hears this: its first message then finds the handler set.
+postMessage({ kind: 'started' });

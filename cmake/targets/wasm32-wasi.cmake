@@ -1,6 +1,7 @@
 # WebAssembly (wasm32), WASI preview 1 commands, built by Debian's Clang 14 and lld against
 # Debian's wasi-libc and its wasm32 libc++; the programs and tests run under Node's WASI
-# (cmake/wasi-run.mjs), the page (web/) in Debian's headless Chromium. A target file: see
+# (cmake/wasi-run.mjs), the page (web/) in Debian's Chromium, Firefox ESR and WebKitGTK (its
+# MiniBrowser, through WebKitWebDriver on xvfb-run's display). A target file: see
 # cmake/target.cmake.
 #
 # Debian's wasm32 C++ library has no exception runtime, so nothing is built with exceptions;
@@ -9,9 +10,10 @@
 # (llvm-14 for llvm-ar-14 and llvm-ranlib-14.)
 set(TRIVELOX_TARGET_DESCRIPTION "WebAssembly, WASI preview 1 (Clang 14; runs under Node's WASI, the page in headless Chromium; GoogleTest from source)")
 set(TRIVELOX_TARGET_PACKAGES clang-14 lld-14 llvm-14 wasi-libc libc++-14-dev-wasm32
-    libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 googletest nodejs wabt chromium)
-# The page's test driver: playwright-core, which drives the Chromium on PATH and downloads no
-# browser of its own.
+    libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 googletest nodejs wabt chromium firefox-esr
+    webkit2gtk-driver xvfb xauth)
+# The page's test driver: puppeteer-core, which drives the Chromium and Firefox on PATH and
+# downloads no browser of its own.
 set(TRIVELOX_TARGET_NPM tests/browser)
 # WASI has no SHA-256 library (the page verifies) and Google Benchmark has no WASI build.
 set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)

@@ -1,0 +1,212 @@
+// The three browser engines behind one small interface, for the page's tests and measurements:
+// Chromium (Blink) over CDP and Firefox ESR (Gecko) over WebDriver BiDi, both driven by
+// puppeteer-core, and WebKitGTK's MiniBrowser through WebKitWebDriver (W3C WebDriver over HTTP),
+// which needs an X display (xvfb-run). Each browser is the one installed: the programs are found
+// on PATH or named by TRIVELOX_CHROMIUM, TRIVELOX_FIREFOX, TRIVELOX_WEBKIT_DRIVER and
+// TRIVELOX_MINIBROWSER.
+//
+//   const browser = await launch('firefox');
+//   const page = await browser.open(url, { width: 390, height: 844 });
+//   await page.wait_for('document.title !== ""', 60_000);
+//   const text = await page.value('document.title');
+//   await page.screenshot('shot.png');
+//   await page.close();
+//   await browser.close();
+import { execFileSync, spawn } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { createServer as createHttpServer } from 'node:http';
+import { createServer } from 'node:net';
+import puppeteer from 'puppeteer-core';
+
+export const engines = ['chromium', 'firefox', 'webkit'];
+
+function program(variable, ...names) {
+  if (process.env[variable]) {
+    return process.env[variable];
+  }
+  const found = execFileSync('sh', ['-c', names.map((n) => `command -v ${n}`).join(' || ')],
+                             { encoding: 'utf8' });
+  return found.trim();
+}
+
+// Chromium will not start as root without its sandbox turned off; nobody else needs that.
+const as_root = process.getuid?.() === 0;
+
+async function puppeteer_browser(name) {
+  const chromium = name === 'chromium';
+  const browser = await puppeteer.launch({
+    browser: chromium ? 'chrome' : 'firefox',
+    executablePath: chromium ? program('TRIVELOX_CHROMIUM', 'chromium', 'chromium-browser')
+                             : program('TRIVELOX_FIREFOX', 'firefox-esr', 'firefox'),
+    headless: true,
+    // This machine's network is closed: no background connections, no first-run work.
+    args: chromium
+        ? ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', ...(as_root ? ['--no-sandbox'] : [])]
+        : [],
+  });
+  return {
+    name,
+    pid: browser.process()?.pid,
+    open: async (url, { width = 1280, height = 900 } = {}) => {
+      const page = await browser.newPage();
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(String(e)));
+      await page.setViewport({ width, height });
+      await page.goto(url);
+      return {
+        errors,
+        value: (expression) => page.evaluate(`(${expression})`),
+        wait_for: (expression, timeout) =>
+          page.waitForFunction(`(${expression})`, { timeout, polling: 100 }),
+        screenshot: (path) => page.screenshot({ path, fullPage: true }),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+function free_port() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A loopback server of pages that hold another page in a frame of a set size.
+function frame_server() {
+  let server = null;
+  let page = '';
+  return {
+    serve: async (html) => {
+      page = html;
+      if (!server) {
+        server = createHttpServer((request, response) => {
+          response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
+          response.end(page);
+        });
+        await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+      }
+      return `http://127.0.0.1:${server.address().port}/frame.html`;
+    },
+    close: () => server?.close(),
+  };
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function webkit_browser() {
+  const port = await free_port();
+  const driver = spawn(program('TRIVELOX_WEBKIT_DRIVER', 'WebKitWebDriver'), [`--port=${port}`],
+                       { stdio: 'ignore' });
+  const base = `http://127.0.0.1:${port}`;
+  const call = async (method, path, body) => {
+    const response = await fetch(base + path, {
+      method, headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const answer = await response.json();
+    if (!response.ok) {
+      throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(answer.value)}`);
+    }
+    return answer.value;
+  };
+  for (let tries = 0;; ++tries) {
+    try {
+      await call('GET', '/status');
+      break;
+    } catch (e) {
+      if (tries === 100 || driver.exitCode !== null) {
+        driver.kill();
+        throw new Error(`WebKitWebDriver did not answer: ${e.message}`);
+      }
+      await pause(100);
+    }
+  }
+  const session = async () => {
+    const { sessionId } = await call('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
+        binary: program('TRIVELOX_MINIBROWSER', 'MiniBrowser'), args: ['--automation'] } } },
+    });
+    return `/session/${sessionId}`;
+  };
+  let current = null;  // the open page's session
+  const frames = frame_server();
+  const value = (at, expression) =>
+    call('POST', `${at}/execute/sync`, { script: `return (${expression});`, args: [] });
+  return {
+    name: 'webkit',
+    pid: driver.pid,
+    // Each page is a browser of its own: one session, one window, and one at a time (a page
+    // left open by a failed test is closed here).
+    open: async (url, { width = 1280, height = 900 } = {}) => {
+      if (current) {
+        await call('DELETE', current).catch(() => {});
+      }
+      const at = (current = await session());
+      // The window's size is the viewport's and its frame's: sized again by what the frame
+      // takes, once the first size has come into force.
+      await call('POST', `${at}/window/rect`, { width, height });
+      await call('POST', `${at}/url`, { url });
+      let inner = [];
+      for (let tries = 0; tries < 20; ++tries) {
+        const seen = await value(at, '[window.innerWidth, window.innerHeight]');
+        if (seen[0] === inner[0] && seen[1] === inner[1]) {
+          break;
+        }
+        inner = seen;
+        await pause(50);
+      }
+      if (inner[0] !== width || inner[1] !== height) {
+        await call('POST', `${at}/window/rect`,
+                   { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+        await pause(200);
+      }
+      // Narrower than the window can be (its toolbar): the page in a frame of that size.
+      const [now_width, now_height] = await value(at, '[window.innerWidth, window.innerHeight]');
+      if (now_width !== width || now_height !== height) {
+        const frame = `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" ` +
+                      `style="border:0;width:${width}px;height:${height}px"></iframe>`;
+        await call('POST', `${at}/url`, { url: await frames.serve(frame) });
+        await pause(300);
+        await call('POST', `${at}/frame`, { id: 0 });
+      }
+      return {
+        errors: [],
+        value: (expression) => value(at, expression),
+        wait_for: async (expression, timeout) => {
+          const end = Date.now() + timeout;
+          while (!(await value(at, expression))) {
+            if (Date.now() > end) {
+              throw new Error(`timed out after ${timeout} ms waiting for ${expression}`);
+            }
+            await pause(100);
+          }
+        },
+        screenshot: async (path) =>
+          writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')),
+        close: async () => {
+          current = null;
+          await call('DELETE', at);
+        },
+      };
+    },
+    close: async () => {
+      frames.close();
+      driver.kill();
+      await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once('exit', resolve)));
+    },
+  };
+}
+
+export function launch(name) {
+  if (!engines.includes(name)) {
+    throw new Error(`no engine ${name}: ${engines.join(', ')}`);
+  }
+  return name === 'webkit' ? webkit_browser() : puppeteer_browser(name);
+}

@@ -28,19 +28,18 @@ class Output {
  public:
   explicit Output(dos::Link& link) noexcept : link_(link) {}
 
-  void append(const trace::Record& record) noexcept {
-    if (size_ + record.size() > sizeof bytes_) {
+  void append(const TriangleWork& work) noexcept {
+    if (size_ + trace::bytes_per_record > sizeof bytes_) {
       flush();
     }
-    for (unsigned char b : record) {
-      bytes_[size_++] = char(b);
-    }
+    trace::encode_record(work, bytes_ + size_);
+    size_ += trace::bytes_per_record;
   }
 
   // Whether everything so far reached standard output.
   bool flush() noexcept {
     if (size_ > 0 && delivered_) {
-      delivered_ = dos::write(link_, 1, bytes_, size_);
+      delivered_ = dos::write(link_, 1, reinterpret_cast<const char*>(bytes_), size_);
     }
     size_ = 0;
     return delivered_;
@@ -48,7 +47,7 @@ class Output {
 
  private:
   dos::Link& link_;
-  char bytes_[trace::bytes_per_record * 512];
+  unsigned char bytes_[trace::bytes_per_record * 512];
   std::size_t size_ = 0;
   bool delivered_ = true;
 };
@@ -120,7 +119,7 @@ extern "C" [[noreturn]] [[gnu::section(".text.trivelox_entry")]] void trivelox_e
   prepare_workload(workload);
   run_frames(
       workload, range.first, range.end,
-      [](int, int, const TriangleWork& work) { out.append(trace::encode_record(work)); },
+      [](int, int, const TriangleWork& work) { out.append(work); },
       [](int) { return out.flush(); });
   if (!out.flush()) {
     stop(*link, status_output_lost, "standard output could not take the trace");

@@ -34,6 +34,10 @@ if (!program) {
     preopens: { '.': process.cwd() },
     returnOnExit: true,
   });
+  // The program's run is one call, and V8 moves code to its optimising tier only at a call: the
+  // module is compiled optimised from the start, not first in the baseline tier it would keep.
+  const { setFlagsFromString } = await import('node:v8');
+  setFlagsFromString('--no-liftoff');
   const module = await WebAssembly.compile(readFileSync(program));
   // wasiImport, not getImportObject(): Debian 12's Node 18 has no getImportObject.
   const instance = await WebAssembly.instantiate(module, {

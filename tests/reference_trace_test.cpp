@@ -228,6 +228,103 @@ TEST(ReferenceTrace, AFrameTheFileDoesNotHoldOrHoldsWronglyGivesNoValue) {
   std::remove(path.c_str());
 }
 
+// Each frame asked for is the one read, from wherever the file holds it, or refused: at the
+// edges of what the file holds, after a frame that could not be read, and when a frame's bytes
+// are another known-good frame's.
+TEST(ReferenceTrace, EachFrameAskedForIsReadFromItsPlaceOrRefused) {
+  const std::string path = trace_file("edges.trace", 1996, 1999);
+  const std::string skipping = temporary_path("skipping.trace");
+  {
+    const std::string five = trace_file("five.trace", 5, 6);
+    const std::string nine = trace_file("nine.trace", 9, 10);
+    std::ofstream out(skipping, std::ios::binary);
+    out << std::ifstream(five, std::ios::binary).rdbuf()
+        << std::ifstream(nine, std::ios::binary).rdbuf();
+    std::remove(five.c_str());
+    std::remove(nine.c_str());
+  }
+  const struct {
+    const std::string& path;
+    int frame;
+    const char* problem;  // "" when the frame is read
+  } cases[] = {
+      {path, 1996, ""},
+      {path, 1998, ""},
+      {path, 1995, "holds frames 1996 to 1998, not frame 1995"},
+      {path, 1999, "holds frames 1996 to 1998, not frame 1999"},
+      {skipping, 5, ""},
+      {skipping, 6, "holds values for frame 6 that are not the known-good ones"},
+  };
+  for (const auto& c : cases) {
+    ReferenceTrace reference;
+    ASSERT_EQ(reference.open(c.path), "");
+    std::vector<unsigned char> bytes;
+    const std::string problem = reference.read_frame(c.frame, bytes);
+    EXPECT_TRUE(*c.problem == '\0' ? problem.empty() : contains(problem, c.problem))
+        << "frame " << c.frame << ": " << problem;
+  }
+  // A read that fails (the file cut short since it was opened) leaves the next one unharmed.
+  ReferenceTrace reference;
+  ASSERT_EQ(reference.open(path), "");
+  std::filesystem::resize_file(path, 2 * bytes_per_frame);
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(contains(reference.read_frame(1998, bytes), "cannot read frame 1998"));
+  EXPECT_EQ(reference.read_frame(1997, bytes), "");
+  EXPECT_EQ(reference.read_frame(1996, bytes), "");
+  std::remove(path.c_str());
+  std::remove(skipping.c_str());
+}
+
+// A file holding one frame more than the workload has from its first is no trace of it; one
+// that ends with the last frame is.
+TEST(ReferenceTrace, AFileEndingAtTheLastFrameIsTakenOnePastItRefused) {
+  const std::string frame(bytes_per_frame, '\0');
+  for (const int first : {1995, 1999}) {
+    const std::string whole = trace_file("whole.trace", first, frame_count);
+    const std::string past = trace_file("past.trace", first, frame_count, false, frame);
+    ReferenceTrace reference;
+    EXPECT_EQ(reference.open(whole), "") << "from " << first;
+    EXPECT_EQ(reference.end_frame(), frame_count);
+    EXPECT_TRUE(contains(ReferenceTrace().open(past), "but the workload ends at frame 1999"))
+        << "from " << first;
+    std::remove(whole.c_str());
+    std::remove(past.c_str());
+  }
+}
+
+// The verdict's first differing frame, the first one too, is looked up in the file, and the
+// value found names the file.
+TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
+  constexpr PlantedFault first_frame_fault{0, 0, 0, 0};
+  auto load = std::make_unique<Workload>();
+  for (const PlantedFault& fault : {first_frame_fault, planted_faults[2]}) {
+    const std::string path = trace_file("looked-up.trace", fault.frame, fault.frame + 1);
+    ReferenceTrace reference;
+    ASSERT_EQ(reference.open(path), "");
+    Findings findings;
+    findings.verdict.first_differing_frame = fault.frame;
+    find_known_good_value(reference, *load, findings, planting(fault));
+    EXPECT_EQ(findings.against_problem, "") << "frame " << fault.frame;
+    ASSERT_TRUE(findings.difference) << "frame " << fault.frame;
+    EXPECT_EQ(findings.difference->frame, fault.frame);
+    EXPECT_EQ(findings.difference->value, fault.value);
+    EXPECT_EQ(findings.difference->source, path);
+    // Rendered again without the fault, the frame matches: the file is right, the run was not.
+    Findings same;
+    same.verdict.first_differing_frame = fault.frame;
+    find_known_good_value(reference, *load, same, [](int, int, trace::Record&) {});
+    EXPECT_FALSE(same.difference);
+    EXPECT_TRUE(contains(same.against_problem, "matches '" + path + "' when rendered again"));
+    std::remove(path.c_str());
+  }
+  // No frame differs: nothing is looked up.
+  ReferenceTrace unopened;
+  Findings none;
+  find_known_good_value(unopened, *load, none, [](int, int, trace::Record&) {});
+  EXPECT_EQ(none.against_problem, "");
+  EXPECT_FALSE(none.difference);
+}
+
 // The program refuses the file before the run, with status 2.
 TEST(ReferenceTrace, TheVerifierRefusesAForeignFileBeforeItsRun) {
   const std::string path = file_of("foreign.trace", std::string(bytes_per_frame, 'x'));

@@ -73,4 +73,29 @@ std::optional<ValueDifference> first_value_difference(Workload& load, int frame,
   return found;
 }
 
+// For the verdict's first differing frame, if any: that frame's known-good records from
+// `reference`, and the first value that differs from them as the frame is rendered again (each
+// record seen by `inspect`), with the file it came from; or why there is none.
+template <class Inspect>
+void find_known_good_value(ReferenceTrace& reference, Workload& load, Findings& findings,
+                           Inspect&& inspect) {
+  const int frame = findings.verdict.first_differing_frame;
+  if (frame < 0) {
+    return;
+  }
+  std::vector<unsigned char> good;
+  findings.against_problem = reference.read_frame(frame, good);
+  if (!findings.against_problem.empty()) {
+    return;
+  }
+  findings.difference = first_value_difference(load, frame, good, inspect);
+  if (findings.difference) {
+    findings.difference->source = reference.path();
+  } else {
+    findings.against_problem = "frame " + std::to_string(frame) + " matches '" + reference.path() +
+                               "' when rendered again: its values are not the same from one run "
+                               "to the next";
+  }
+}
+
 }  // namespace trivelox::verify

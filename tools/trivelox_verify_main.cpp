@@ -122,21 +122,8 @@ int main(int argc, char** argv) {
         });
     findings.verdict = verify::compare(digests, verify::known_frame_digests());
 
-    const int frame = findings.verdict.first_differing_frame;
-    if (against && frame >= 0) {
-      std::vector<unsigned char> good;
-      findings.against_problem = reference.read_frame(frame, good);
-      if (findings.against_problem.empty()) {
-        findings.difference =
-            verify::first_value_difference(workload, frame, good, [](int, int, trace::Record&) {});
-        if (findings.difference) {
-          findings.difference->source = *against;
-        } else {
-          findings.against_problem = "frame " + std::to_string(frame) + " matches '" + *against +
-                                     "' when rendered again: its values are not the same "
-                                     "from one run to the next";
-        }
-      }
+    if (against) {
+      verify::find_known_good_value(reference, workload, findings, [](int, int, trace::Record&) {});
     }
 
     // Last, as it needs what the system may refuse: a thread per CPU, and their memory.

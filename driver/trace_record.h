@@ -7,7 +7,6 @@
 
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -59,11 +58,12 @@ inline Values record_values(const TriangleWork& work) noexcept {
   return values;
 }
 
-// A value's bits as the trace writes them: every NaN the one quiet NaN (no branch: a compare and
-// a select).
+// A value's bits as the trace writes them: every NaN the one quiet NaN. A NaN is the one value
+// whose bits, shifted left past the sign, exceed those of infinity: a compare and a select, no
+// branch.
 inline std::uint32_t canonical_bits(float value) noexcept {
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  return (bits & 0x7FFFFFFFu) > 0x7F800000u ? canonical_nan : bits;
+  return std::uint32_t(bits << 1) > 0xFF000000u ? canonical_nan : bits;
 }
 
 // Bits in the trace's byte order, and back: the same on a little-endian machine, swapped on a

@@ -82,6 +82,17 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
     EXPECT_EQ(word_at(r, 1), std::bit_cast<std::uint32_t>(2.0f)) << "its neighbours unchanged";
     EXPECT_EQ(word_at(r, 14), std::bit_cast<std::uint32_t>(15.0f));
   }
+  // Infinities of both signs in one record, and a NaN beside them.
+  TriangleWork work = numbered_work();
+  work.screen[0].sx = std::numeric_limits<float>::infinity();
+  work.camera[2].cy = -std::numeric_limits<float>::infinity();
+  for (const float last : {24.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    work.sample[2].w = last;
+    const Record r = encode_record(work);
+    EXPECT_EQ(word_at(r, 0), 0x7F800000u);
+    EXPECT_EQ(word_at(r, 13), 0xFF800000u);
+    EXPECT_EQ(word_at(r, 23), std::isnan(last) ? 0x7FC00000u : 0x41C00000u);
+  }
 }
 
 TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {

@@ -29,6 +29,7 @@
 #include "platform/host_info.h"
 #include "platform/machine.h"
 #include "platform/port.h"
+#include "platform/printable.h"
 #include "platform/version.h"
 
 namespace {
@@ -245,7 +246,8 @@ bool library_flags_acceptable(std::span<char* const> args) {
       if (const auto v = flag_value(arg, flag.name)) {
         given = true;
         if (!flag.acceptable(std::string(*v))) {
-          std::fprintf(stderr, "%s: %s: %s\n", program, arg, flag.rule);
+          std::fprintf(stderr, "%s: %s: %s\n", program, trivelox::platform::printable(arg).c_str(),
+                       flag.rule);
           return false;
         }
       }
@@ -254,7 +256,7 @@ bool library_flags_acceptable(std::span<char* const> args) {
     const char* from_environment = std::getenv(variable.c_str());
     if (!given && from_environment != nullptr && !flag.acceptable(from_environment)) {
       std::fprintf(stderr, "%s: %s=%s in the environment: %s\n", program, variable.c_str(),
-                   from_environment, flag.rule);
+                   trivelox::platform::printable(from_environment).c_str(), flag.rule);
       return false;
     }
   }
@@ -338,14 +340,16 @@ void add_build_context() {
   benchmark::AddCustomContext("trivelox_build_flags", TRIVELOX_BUILD_FLAGS);
   benchmark::AddCustomContext("trivelox_architecture", platform::architecture_description());
   benchmark::AddCustomContext("trivelox_fpu", platform::fpu_description());
-  benchmark::AddCustomContext("trivelox_c_library", platform::c_library_description());
+  // The library writes these into its JSON as they are: text from outside is made safe first.
+  benchmark::AddCustomContext("trivelox_c_library",
+                              platform::printable(platform::c_library_description()));
   const platform::MachineIdentity machine = platform::machine_identity();
-  benchmark::AddCustomContext("trivelox_cpu_model", machine.cpu_model);
+  benchmark::AddCustomContext("trivelox_cpu_model", platform::printable(machine.cpu_model));
   benchmark::AddCustomContext("trivelox_logical_cpus", machine.logical_cpus > 0
                                                            ? std::to_string(machine.logical_cpus)
                                                            : platform::unknown_value);
-  benchmark::AddCustomContext("trivelox_os", machine.os);
-  benchmark::AddCustomContext("trivelox_kernel", machine.kernel);
+  benchmark::AddCustomContext("trivelox_os", platform::printable(machine.os));
+  benchmark::AddCustomContext("trivelox_kernel", platform::printable(machine.kernel));
 }
 
 // A results-file reporter that remembers whether all it wrote reached the file. The library opens
@@ -386,8 +390,8 @@ std::unique_ptr<benchmark::BenchmarkReporter> file_reporter(const std::string& f
 bool results_file_writable(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (file == nullptr) {
-    std::fprintf(stderr, "%s: cannot write the results file '%s': %s\n", program, path.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write the results file '%s': %s\n", program,
+                 trivelox::platform::printable(path).c_str(), std::strerror(errno));
     return false;
   }
   std::fclose(file);
@@ -425,7 +429,13 @@ int main(int argc, char** argv) {
     return trivelox::status_mismatch;
   }
   benchmark::Initialize(&argc, argv, refuse_library_flags);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+  // What the library left of the command line is none of its flags (it would echo them as they
+  // are, control bytes and all).
+  if (argc > 1) {
+    for (int i = 1; i < argc; ++i) {
+      std::fprintf(stderr, "%s: unrecognized argument '%s'\n", program,
+                   trivelox::platform::printable(argv[i]).c_str());
+    }
     return trivelox::status_usage;
   }
   add_build_context();
@@ -446,7 +456,7 @@ int main(int argc, char** argv) {
   if (matched == 0) {
     std::fprintf(stderr,
                  "%s: no benchmark matches the filter '%s'; --benchmark_list_tests lists them\n",
-                 program, benchmark::GetBenchmarkFilter().c_str());
+                 program, trivelox::platform::printable(benchmark::GetBenchmarkFilter()).c_str());
     status = trivelox::status_usage;
   }
   if (!standard_output_delivered(output_closed, "the results")) {
@@ -454,7 +464,7 @@ int main(int argc, char** argv) {
   }
   if (results_lost) {
     std::fprintf(stderr, "%s: the results could not be written to '%s'\n", program,
-                 results_path.c_str());
+                 trivelox::platform::printable(results_path).c_str());
     status = trivelox::status_output_lost;
   }
   return status;

@@ -14,17 +14,49 @@
 // is experimental), so the program writes to its descriptors as they were handed over. It uses
 // the global process object: importing node:process as a module reads every property of it,
 // process.stdout and process.stderr among them.
+//
+// Node opens a standard stream that was closed when it started on the null device, for reading
+// and writing; a program's writes there would succeed. A standard output or error found so (on
+// Linux, where /proc tells how a descriptor was opened) is handed to the program as the null
+// device opened for reading only, so that its writes fail as they do on a closed descriptor and
+// it reports the loss as its native build does. A module that cannot be read, compiled or run
+// gets one line on standard error and status 2, as a usage error.
 
 process.removeAllListeners('warning');
 process.on('warning', () => {});
 
-const { readFileSync, writeSync } = await import('node:fs');
+const { openSync, readFileSync, readlinkSync, writeSync } = await import('node:fs');
 const { WASI } = await import('node:wasi');
+
+const usageStatus = 2;
+
+// The descriptor the program gets for standard stream `fd`: the stream itself, or, where Node
+// put the null device in place of a closed one, the null device for reading only.
+function standardStream(fd) {
+  try {
+    const flags = /^flags:\s*([0-7]+)$/m.exec(readFileSync(`/proc/self/fdinfo/${fd}`, 'utf8'));
+    const readWrite = flags !== null && (parseInt(flags[1], 8) & 3) === 2;
+    if (readWrite && readlinkSync(`/proc/self/fd/${fd}`) === '/dev/null') {
+      return openSync('/dev/null', 'r');
+    }
+  } catch {
+    // No /proc (not Linux): the stream as it is.
+  }
+  return fd;
+}
+
+function fail(message) {
+  try {
+    writeSync(2, `wasi-run.mjs: ${message}\n`);
+  } catch {
+    // No standard error: the status says it.
+  }
+  process.exitCode = usageStatus;
+}
 
 const [program, ...args] = process.argv.slice(2);
 if (!program) {
-  writeSync(2, 'usage: wasi-run.mjs PROGRAM.wasm [ARGUMENT...]\n');
-  process.exitCode = 2;
+  fail('usage: wasi-run.mjs PROGRAM.wasm [ARGUMENT...]');
 } else {
   const offset = String(-new Date().getTimezoneOffset() * 60);
   const wasi = new WASI({
@@ -32,16 +64,30 @@ if (!program) {
     args: [program, ...args],
     env: { ...process.env, TRIVELOX_UTC_OFFSET: offset },
     preopens: { '.': process.cwd() },
+    stdout: standardStream(1),
+    stderr: standardStream(2),
     returnOnExit: true,
   });
+  const firstLine = (error) => String(error?.message ?? error).split('\n')[0];
   // The program's run is one call, and V8 moves code to its optimising tier only at a call: the
   // module is compiled optimised from the start, not first in the baseline tier it would keep.
   const { setFlagsFromString } = await import('node:v8');
   setFlagsFromString('--no-liftoff');
-  const module = await WebAssembly.compile(readFileSync(program));
-  // wasiImport, not getImportObject(): Debian 12's Node 18 has no getImportObject.
-  const instance = await WebAssembly.instantiate(module, {
-    wasi_snapshot_preview1: wasi.wasiImport,
-  });
-  process.exitCode = wasi.start(instance);
+  let instance = null;
+  try {
+    const module = await WebAssembly.compile(readFileSync(program));
+    // wasiImport, not getImportObject(): Debian 12's Node 18 has no getImportObject.
+    instance = await WebAssembly.instantiate(module, {
+      wasi_snapshot_preview1: wasi.wasiImport,
+    });
+  } catch (error) {
+    fail(`cannot load ${program}: ${firstLine(error)}`);
+  }
+  if (instance !== null) {
+    try {
+      process.exitCode = wasi.start(instance);
+    } catch (error) {
+      fail(`cannot run ${program}: ${firstLine(error)}`);
+    }
+  }
 }

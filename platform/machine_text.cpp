@@ -198,7 +198,8 @@ int cpus_of_cgroup_quota(FileReader read) {
       if (below.empty()) {
         break;
       }
-      below.erase(below.rfind('/'));
+      const std::size_t parent = below.rfind('/');
+      below.erase(parent == std::string::npos ? 0 : parent);
     }
   }
   if (!fewest) {

@@ -21,10 +21,23 @@ static_assert(rate_numerator == std::uint32_t(triangle_count) * frame_count * ti
 // The credit that follows "TRIVELOX by " on the title line.
 inline constexpr std::string_view author_credit = "the Trivelox project";
 
-// The driver's whole state; the start-up records the clock's zero point before the run.
+// The driver's whole state; the start-up records the clock's zero point before the run
+// (start_clock).
 struct Benchmark {
   Workload load;
+  SteadyTimeOfDay time_of_day;
   TickClock clock;
+
+  // The clock's zero point: the first reading of the time of day, which is its anchor too.
+  template <Host H>
+  void start_clock(H& host) noexcept {
+    clock.start(time_of_day.read(host));
+  }
+  // The ticks since the zero point.
+  template <Host H>
+  std::uint32_t ticks(H& host) noexcept {
+    return clock.read(time_of_day.read(host));
+  }
 };
 
 // Triangles per second from two clock readings, in unsigned 32-bit arithmetic. An end reading
@@ -40,9 +53,9 @@ constexpr std::uint32_t triangle_rate(std::uint32_t start_count, std::uint32_t e
 // Waits, with no pause and no limit, for the clock to move on from its first reading c0; the
 // start count is c0 + 1, whatever the reading that ended the wait.
 template <Host H>
-std::uint32_t synchronise(const TickClock& clock, H& host) noexcept {
-  const std::uint32_t c0 = clock.read(host.time_of_day());
-  while (clock.read(host.time_of_day()) == c0) {
+std::uint32_t synchronise(Benchmark& bench, H& host) noexcept {
+  const std::uint32_t c0 = bench.ticks(host);
+  while (bench.ticks(host) == c0) {
   }
   return c0 + 1;
 }
@@ -75,14 +88,14 @@ std::uint32_t run_benchmark(Benchmark& bench, H& host,
   prepare_workload(bench.load);
   print_title(host);
 
-  const std::uint32_t start_count = synchronise(bench.clock, host);
+  const std::uint32_t start_count = synchronise(bench, host);
   run_frames(bench.load, 0, frame_count, after_triangle, [&host](int frame) noexcept {
     if (frame % progress_interval == 0) {
       print(host, ".");
     }
     return true;
   });
-  const std::uint32_t end_count = bench.clock.read(host.time_of_day());
+  const std::uint32_t end_count = bench.ticks(host);
 
   const std::uint32_t rate = triangle_rate(start_count, end_count);
   print_rate(host, rate);

@@ -2,21 +2,25 @@
 //
 // Each host (one folder per operating system under platform/) implements this contract; the
 // driver reaches the machine through nothing else. The tests drive whole runs through a fake
-// host that meets the same contract.
+// host that meets the same contract. The host gives its clocks raw; the driver follows the time
+// of day from them (SteadyTimeOfDay in driver/tick_clock.h).
 #pragma once
 
 #include <concepts>
 #include <cstddef>
-
-#include "driver/tick_clock.h"
+#include <cstdint>
 
 namespace trivelox {
 
 template <class H>
 concept Host = requires(H& host, const char* bytes, std::size_t size) {
-  // The local time of day, to the hundredth of a second. Successive readings never run
-  // backwards within a day, whatever is done to the system's wall clock meanwhile.
-  { host.time_of_day() } -> std::same_as<TimeOfDay>;
+  // The local time of day now, in whole hundredths of a second since midnight. The driver reads
+  // it once, as its anchor.
+  { host.hundredths_of_day() } -> std::same_as<std::uint32_t>;
+  // A count that runs on steadily, never stepped and never back, and how many counts make a
+  // second (1 to 2^63).
+  { host.steady_count() } -> std::same_as<std::uint64_t>;
+  { host.steady_per_second() } -> std::same_as<std::uint64_t>;
   // Hands the bytes, already in text mode, to the standard error device before returning. Never
   // fails and never stops the run: a device that refuses them loses them.
   { host.write_console(bytes, size) } -> std::same_as<void>;

@@ -1,42 +1,84 @@
-// The benchmark's clock: hundredths of a second since the program started.
+// The benchmark's clock: hundredths of a second since the program started, on the host's time of
+// day.
 #pragma once
 
 #include <cstdint>
 
+#include "driver/host.h"
+
 namespace trivelox {
 
 inline constexpr std::uint32_t ticks_per_second = 100;
-inline constexpr std::uint32_t ticks_per_day = 24u * 60u * 60u * ticks_per_second;
+inline constexpr std::uint32_t seconds_per_day = 24u * 60u * 60u;
+inline constexpr std::uint32_t ticks_per_day = seconds_per_day * ticks_per_second;
 
-// The time of day as the host's clock gives it.
-struct TimeOfDay {
-  int hours = 0;
-  int minutes = 0;
-  int seconds = 0;
-  int hundredths = 0;
+// The whole hundredths of a second in `counts` of a steady count that makes `per_second` counts a
+// second (1 to 2^63), modulo one day: exact, without overflow, for every count.
+constexpr std::uint32_t hundredths_in(std::uint64_t counts, std::uint64_t per_second) noexcept {
+  // The fraction of a second, rest / per_second, times 100 by shifts and adds of the rest, each
+  // step reduced below per_second (so no sum passes 2^64).
+  const std::uint64_t rest = counts % per_second;
+  std::uint32_t hundredths = 0;
+  std::uint64_t remainder = 0;
+  for (int bit = 6; bit >= 0; --bit) {  // 100 = 0b1100100
+    hundredths *= 2;
+    remainder *= 2;
+    if (remainder >= per_second) {
+      remainder -= per_second;
+      ++hundredths;
+    }
+    if ((ticks_per_second >> bit) & 1) {
+      remainder += rest;
+      if (remainder >= per_second) {
+        remainder -= per_second;
+        ++hundredths;
+      }
+    }
+  }
+  return std::uint32_t(counts / per_second % seconds_per_day) * ticks_per_second + hundredths;
+}
+
+// The local time of day as the run follows it, in hundredths since midnight: the host's time of
+// day read once, at the first reading (the anchor), then carried on by the host's steady count.
+// Stepping the wall clock, or a change of time zone or daylight saving, during the run changes
+// nothing, and local midnight passes exactly once a day. The hundredths are whole ones: never
+// rounded up.
+class SteadyTimeOfDay {
+ public:
+  template <Host H>
+  std::uint32_t read(H& host) noexcept {
+    const std::uint64_t now = host.steady_count();
+    if (!anchored_) [[unlikely]] {
+      anchor_ = host.hundredths_of_day() % ticks_per_day;
+      anchor_count_ = now;
+      per_second_ = host.steady_per_second();
+      per_second_ = per_second_ == 0 ? 1 : per_second_;
+      anchored_ = true;
+    }
+    // A count that went back reads as the anchor.
+    const std::uint64_t elapsed = now > anchor_count_ ? now - anchor_count_ : 0;
+    return (anchor_ + hundredths_in(elapsed, per_second_)) % ticks_per_day;
+  }
+
+ private:
+  bool anchored_ = false;
+  std::uint32_t anchor_ = 0;        // the host's time of day at the anchor
+  std::uint64_t anchor_count_ = 0;  // its steady count then
+  std::uint64_t per_second_ = 1;    // its steady counts a second
 };
-
-constexpr std::uint32_t hundredths_since_midnight(TimeOfDay t) noexcept {
-  return std::uint32_t(((t.hours * 60 + t.minutes) * 60 + t.seconds) * 100 + t.hundredths);
-}
-
-// The time of day `h` hundredths after midnight (h below one day's).
-constexpr TimeOfDay time_of_day_from_hundredths(std::uint32_t h) noexcept {
-  return {int(h / 360000), int(h / 6000 % 60), int(h / 100 % 60), int(h % 100)};
-}
 
 class TickClock {
  public:
-  // Records the zero point, once, before the run.
-  void start(TimeOfDay now) noexcept { zero_point_ = hundredths_since_midnight(now); }
+  // Records the zero point, once, before the run: a time of day in hundredths since midnight.
+  void start(std::uint32_t now) noexcept { zero_point_ = now; }
 
-  // Ticks since the zero point. One passing of midnight is accounted for.
-  std::uint32_t read(TimeOfDay now) const noexcept {
-    std::uint32_t today = hundredths_since_midnight(now);
-    if (today < zero_point_) {
-      today += ticks_per_day;
+  // Ticks since the zero point at the time of day `now`. One passing of midnight is accounted
+  // for.
+  std::uint32_t read(std::uint32_t now) const noexcept {
+    if (now < zero_point_) {
+      now += ticks_per_day;
     }
-    return today - zero_point_;
+    return now - zero_point_;
   }
 
  private:

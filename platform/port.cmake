@@ -2,6 +2,9 @@
 # The system is named here and nowhere else; the port's own port.cmake says what it builds and
 # what its tests and packages need:
 #   TRIVELOX_PORT_SOURCES       its start-up, streams, clock and console (platform library)
+#   TRIVELOX_PORT_MAIN          the benchmark program's main, unless it is its trivelox_main.cpp
+#                               (a POSIX-like port names posix_like/'s: that folder holds what
+#                               the POSIX-like ports share, the host over a port's SystemCalls)
 #   trivelox_sha256             a library target with its SHA-256, where it has one
 #   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
 #   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it
@@ -25,6 +28,7 @@ else()
   set(TRIVELOX_HOST posix)
 endif()
 set(TRIVELOX_PORT_DIR ${CMAKE_CURRENT_LIST_DIR}/${TRIVELOX_HOST})
+set(TRIVELOX_PORT_MAIN ${TRIVELOX_PORT_DIR}/trivelox_main.cpp)
 include(${TRIVELOX_PORT_DIR}/port.cmake)
 list(TRANSFORM TRIVELOX_PORT_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)
 list(TRANSFORM TRIVELOX_PORT_TEST_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 using testing::FakeHost;
 
 constexpr std::uint32_t hundredths(int h, int m, int s, int cs) {
-  return hundredths_since_midnight({h, m, s, cs});
+  return std::uint32_t(((h * 60 + m) * 60 + s) * 100 + cs);
 }
 
 TEST(TriangleRate, IsTheNumeratorOverWholeTicksInUnsigned32BitArithmetic) {
@@ -51,16 +52,105 @@ TEST(TickClock, CountsHundredthsFromItsZeroPointAcrossOneMidnight) {
   };
   for (const Case& c : cases) {
     TickClock clock;
-    clock.start(time_of_day_from_hundredths(c.zero));
-    EXPECT_EQ(clock.read(time_of_day_from_hundredths(c.now)), c.ticks) << c.zero << " to " << c.now;
+    clock.start(c.zero);
+    EXPECT_EQ(clock.read(c.now), c.ticks) << c.zero << " to " << c.now;
+  }
+}
+
+// A host's raw clocks from a script: its time of day, whatever it is asked, and its steady count,
+// each reading the next of the script (the last one repeats).
+struct ScriptedClocks {
+  std::vector<std::uint32_t> times_of_day;
+  std::vector<std::uint64_t> counts;
+  std::uint64_t per_second;
+  std::size_t time_of_day_reads = 0;
+  std::size_t count_reads = 0;
+
+  template <class T>
+  static T next(const std::vector<T>& script, std::size_t& reads) {
+    return script[std::min(reads++, script.size() - 1)];
+  }
+  std::uint32_t hundredths_of_day() { return next(times_of_day, time_of_day_reads); }
+  std::uint64_t steady_count() { return next(counts, count_reads); }
+  std::uint64_t steady_per_second() { return per_second; }
+  void write_console(const char*, std::size_t) {}
+};
+
+// The time of day is the host's, read once at the first reading, then carried by the steady count:
+// whatever the host's time of day does later (stepped back or on, a daylight-saving change,
+// midnight), and however fast its count runs, in whole hundredths, modulo one day.
+TEST(SteadyTimeOfDay, ReadsTheHostsTimeOfDayOnceThenFollowsTheSteadyCount) {
+  constexpr std::uint64_t ns = 1'000'000'000;  // POSIX's steady clock, in nanoseconds
+  constexpr std::uint64_t qpc = 10'000'000;    // Windows' performance counter
+  constexpr std::uint64_t acpi = 3'579'545;    // the ACPI power-management timer
+  constexpr std::uint64_t widest = std::uint64_t(1) << 63;
+  constexpr std::uint64_t up = 987'654'321'987;  // a count far from zero: only differences count
+  const std::uint32_t ten = hundredths(10, 0, 0, 0);
+  const std::vector<std::uint32_t> later_times = {ten, hundredths(3, 0, 0, 0),
+                                                  hundredths(23, 0, 0, 0)};
+  const struct {
+    const char* name;
+    std::uint64_t per_second;
+    std::vector<std::uint32_t> times_of_day;  // the host's, at each reading
+    std::vector<std::uint64_t> counts;        // the steady count at each reading
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"the host's time of day stepped after the anchor",
+       ns,
+       later_times,
+       {up, up + 200'000'000, up + 1'700'000'000},
+       {ten, ten + 20, ten + 170}},
+      {"whole hundredths, never rounded up",
+       ns,
+       {ten},
+       {up, up + 9'999'999, up + 10'000'000, up + 123'450'000'000 - 1},
+       {ten, ten, ten + 1, hundredths(10, 2, 3, 44)}},
+      {"local midnight passes once",
+       qpc,
+       {hundredths(23, 59, 59, 95)},
+       {up, up + 600'000},
+       {hundredths(23, 59, 59, 95), hundredths(0, 0, 0, 1)}},
+      {"a day and a moment later, modulo one day",
+       qpc,
+       {hundredths(12, 34, 56, 78)},
+       {up, up + (86'400 + 1) * qpc},
+       {hundredths(12, 34, 56, 78), hundredths(12, 34, 57, 78)}},
+      {"an odd frequency",
+       acpi,
+       {hundredths(8, 0, 0, 0)},
+       {0, 35'795, 35'796, 3 * acpi + 1'789'773},
+       {hundredths(8, 0, 0, 0), hundredths(8, 0, 0, 0), hundredths(8, 0, 0, 1),
+        hundredths(8, 0, 3, 50)}},
+      {"counts whose hundredths do not fit 64 bits when multiplied first",
+       qpc,
+       {0},
+       {0, 0x7FFF'FFFF'FFFF'FFFF, 0xFFFF'FFFF'FFFF'FFFF},
+       {0, hundredths(2, 48, 5, 47), hundredths(5, 36, 10, 95)}},
+      {"one count a second", 1, {0}, {0, 0xFFFF'FFFF'FFFF'FFFF}, {0, hundredths(7, 0, 15, 0)}},
+      {"a frequency whose fraction of a second times 100 does not fit 64 bits",
+       widest,
+       {hundredths(1, 2, 3, 4)},
+       {0, widest - 1, widest / 2},
+       {hundredths(1, 2, 3, 4), hundredths(1, 2, 4, 3), hundredths(1, 2, 3, 54)}},
+      {"a count that went back reads as the anchor", qpc, {ten}, {up, up - 1}, {ten, ten}},
+  };
+  for (const auto& c : cases) {
+    ScriptedClocks host{c.times_of_day, c.counts, c.per_second};
+    SteadyTimeOfDay time;
+    std::vector<std::uint32_t> read;
+    for (std::size_t i = 0; i < c.counts.size(); ++i) {
+      read.push_back(time.read(host));
+    }
+    EXPECT_EQ(read, c.expected) << c.name;
+    EXPECT_EQ(host.time_of_day_reads, 1u) << c.name << ": the time of day is read once";
   }
 }
 
 TEST(Synchronise, StartsOneTickAfterTheFirstReadingWhateverEndsTheWait) {
   FakeHost host({1000, 1000, 1000, 1000, 1005});
-  TickClock clock;
-  clock.start(time_of_day_from_hundredths(900));
-  EXPECT_EQ(synchronise(clock, host), 101u);
+  auto bench = std::make_unique<Benchmark>();
+  bench->clock.start(900);
+  EXPECT_EQ(synchronise(*bench, host), 101u);
   EXPECT_EQ(host.events(), "RRRRR") << "polls until the reading changes, then stops";
 }
 
@@ -116,7 +206,7 @@ TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
     std::uint64_t passes = 0;
     host.watch(passes);
     auto bench = std::make_unique<Benchmark>();
-    bench->clock.start(time_of_day_from_hundredths(c.zero));
+    bench->clock.start(c.zero);
 
     EXPECT_EQ(run_benchmark(*bench, host, [&](int, int, const TriangleWork&) { ++passes; }), c.rate)
         << c.name;
@@ -128,7 +218,9 @@ TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
 // A console that keeps each write apart.
 struct WriteRecorder {
   std::vector<std::string> writes;
-  TimeOfDay time_of_day() { return {}; }
+  std::uint32_t hundredths_of_day() { return 0; }
+  std::uint64_t steady_count() { return 0; }
+  std::uint64_t steady_per_second() { return 1; }
   void write_console(const char* bytes, std::size_t size) { writes.emplace_back(bytes, size); }
 };
 

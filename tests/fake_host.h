@@ -13,15 +13,23 @@ namespace trivelox::testing {
 
 class FakeHost {
  public:
-  // Clock readings, in hundredths since midnight, handed out in turn; the last one repeats.
-  explicit FakeHost(std::vector<std::uint32_t> readings) : readings_(std::move(readings)) {}
+  // Clock readings, times of day in hundredths since midnight, handed out in turn (the last one
+  // repeats), each less than a day after the one before: the first is the time of day, each
+  // reading of the steady count (in hundredths) moves on to the next.
+  explicit FakeHost(std::vector<std::uint32_t> readings)
+      : readings_(std::move(readings)), last_(readings_.front()) {}
 
-  TimeOfDay time_of_day() {
+  std::uint32_t hundredths_of_day() const { return readings_.front(); }
+
+  std::uint64_t steady_count() {
     const std::uint32_t now = readings_[next_ < readings_.size() ? next_ : readings_.size() - 1];
     ++next_;
     note('R');
-    return time_of_day_from_hundredths(now);
+    steady_ += (now + ticks_per_day - last_) % ticks_per_day;
+    last_ = now;
+    return steady_;
   }
+  static std::uint64_t steady_per_second() { return ticks_per_second; }
 
   void write_console(const char* bytes, std::size_t size) {
     console_.append(bytes, size);
@@ -49,6 +57,8 @@ class FakeHost {
 
   std::vector<std::uint32_t> readings_;
   std::size_t next_ = 0;
+  std::uint32_t last_;
+  std::uint64_t steady_ = 0;
   const std::uint64_t* progress_ = nullptr;
   std::string console_;
   std::string events_;

@@ -78,12 +78,24 @@ class Host {
  public:
   explicit Host(Link& link) noexcept : link_(link) {}
 
-  TimeOfDay time_of_day() noexcept {
+  // Function 2Ch: the time of day in hundredths since midnight.
+  std::uint32_t hundredths_of_day() noexcept {
     link_.eax = 0x2C00;
     call(link_);
-    return {int(link_.ecx >> 8 & 0xFF), int(link_.ecx & 0xFF), int(link_.edx >> 8 & 0xFF),
-            int(link_.edx & 0xFF)};
+    return (((link_.ecx >> 8 & 0xFF) * 60 + (link_.ecx & 0xFF)) * 60 + (link_.edx >> 8 & 0xFF)) *
+               ticks_per_second +
+           (link_.edx & 0xFF);
   }
+
+  // DOS has no other clock: the steady count is the time of day's hundredths, counted on from
+  // one reading to the next, so that a passing of midnight goes on counting.
+  std::uint64_t steady_count() noexcept {
+    const std::uint32_t now = hundredths_of_day();
+    count_ += (now + ticks_per_day - last_) % ticks_per_day;
+    last_ = now;
+    return count_;
+  }
+  static constexpr std::uint64_t steady_per_second() noexcept { return ticks_per_second; }
 
   // A device that refuses the bytes loses them.
   void write_console(const char* bytes, std::size_t size) noexcept {
@@ -92,6 +104,8 @@ class Host {
 
  private:
   Link& link_;
+  std::uint32_t last_ = 0;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace trivelox::dos

@@ -19,7 +19,7 @@ extern "C" [[noreturn]] [[gnu::section(".text.trivelox_entry")]] void trivelox_e
   using namespace trivelox;
   platform::reset_fpu();
   dos::Host host(*link);
-  bench.clock.start(host.time_of_day());
+  bench.start_clock(host);
   run_benchmark(bench, host);
   dos::exit(*link, status_success);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/port.h"
-#include "platform/posix/system_host.h"
+#include "platform/posix_like/system_host.h"
 
 namespace trivelox::platform {
 

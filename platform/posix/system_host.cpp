@@ -1,4 +1,4 @@
-#include "platform/posix/system_host.h"
+#include "platform/posix_like/system_host.h"
 
 #include <poll.h>
 

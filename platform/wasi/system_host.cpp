@@ -27,7 +27,7 @@ std::optional<long> parse_utc_offset(const char* text) noexcept {
   return negative ? -seconds : seconds;
 }
 
-// UTC moved by the embedder's offset, read now (the anchor asks once).
+// UTC moved by the embedder's offset, read now.
 tm SystemCalls::local_time(time_t seconds) noexcept {
   const time_t local = seconds + parse_utc_offset(std::getenv(utc_offset_variable)).value_or(0);
   tm civil{};

@@ -1,5 +1,5 @@
 # The Windows port (MinGW-w64; its programs and tests run under Wine on the build machine).
-set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp)
+set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp machine.cpp)
 set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/console_window_test.cpp
                                test/child_process.cpp test/affinity.cpp)
 # Debian has no GoogleTest libraries for MinGW, and a Windows build's programs are no Debian

@@ -12,19 +12,15 @@
 
 namespace trivelox::platform {
 
-// The time of day `elapsed` counts of a steady counter after the time of day `anchor`, for a
-// counter of `per_second` counts a second (not 0): truncated to the hundredth, modulo one day.
-// Exact, without overflow, for every count and every frequency.
-TimeOfDay time_of_day_after(TimeOfDay anchor, std::uint64_t elapsed,
-                            std::uint64_t per_second) noexcept;
-
 // The system services the host goes through. The tests put their own in their place, to drive
 // the host's code with clocks and devices of their choosing.
 struct SystemCalls {
-  static TimeOfDay local_time() noexcept {
+  // The local time of day in whole hundredths since midnight.
+  static std::uint32_t local_time() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    return {now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10};
+    return ((std::uint32_t(now.wHour) * 60 + now.wMinute) * 60 + now.wSecond) * ticks_per_second +
+           now.wMilliseconds / 10u;
   }
   static std::int64_t counter() noexcept {
     LARGE_INTEGER now{};
@@ -68,22 +64,19 @@ DWORD write_fully(Calls& calls, HANDLE device, const char* bytes, std::size_t si
 template <class Calls>
 class BasicSystemHost {
  public:
-  // Reads the local time of day and the performance counter, once and together: the anchor of
-  // every later reading. Construct the host at the zero point. `console` is the standard error
-  // handle (or whatever the caller has instead: an invalid handle only loses the output).
+  // `console` is the standard error handle (or whatever the caller has instead: an invalid handle
+  // only loses the output).
   explicit BasicSystemHost(HANDLE console, Calls calls = {}) noexcept
-      : calls_(calls),
-        console_(console),
-        anchor_(calls_.local_time()),
-        anchor_count_(calls_.counter()),
-        per_second_(std::uint64_t(std::max<std::int64_t>(calls_.counter_frequency(), 1))) {}
+      : calls_(calls), console_(console) {}
 
-  // The anchor's local time plus the time the counter has counted since, modulo one day: a
-  // change of the wall clock, its time zone or daylight saving during the run changes nothing.
-  TimeOfDay time_of_day() noexcept {
+  // The local time of day (GetLocalTime) and the performance counter, as they are now.
+  std::uint32_t hundredths_of_day() noexcept { return calls_.local_time(); }
+  std::uint64_t steady_count() noexcept {
     const std::int64_t now = calls_.counter();
-    const std::uint64_t elapsed = now > anchor_count_ ? std::uint64_t(now - anchor_count_) : 0;
-    return time_of_day_after(anchor_, elapsed, per_second_);
+    return now > 0 ? std::uint64_t(now) : 0;
+  }
+  std::uint64_t steady_per_second() noexcept {
+    return std::uint64_t(std::max<std::int64_t>(calls_.counter_frequency(), 1));
   }
 
   // Hands the bytes to the console device as they are (WriteFile: no C-runtime translation),
@@ -96,9 +89,6 @@ class BasicSystemHost {
  private:
   Calls calls_;
   HANDLE console_;
-  TimeOfDay anchor_;
-  std::int64_t anchor_count_;
-  std::uint64_t per_second_;
 };
 
 using SystemHost = BasicSystemHost<SystemCalls>;

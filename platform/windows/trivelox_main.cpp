@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   }
   // The C runtime's standard error stream is not used: the host writes to the handle itself.
   trivelox::platform::start_up();
-  trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));  // the clock's anchor
-  benchmark.clock.start(host.time_of_day());                            // the zero point comes last
+  trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));
+  benchmark.start_clock(host);  // the zero point comes last
   trivelox::run_benchmark(benchmark, host);
   trivelox::platform::wait_for_key_in_own_window(host);  // after the run: the timing is done
   return trivelox::status_success;                       // the process ends with exit status 0

@@ -19,11 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "console_faults.h"
 #include "driver/console.h"
-#include "driver/tick_clock.h"
 #include "host_pipe.h"
-#include "platform/posix/system_host.h"
+#include "platform/posix_like/system_host.h"
+#include "platform/posix_like/test/console_faults.h"
 
 namespace trivelox::platform {
 namespace {
@@ -77,148 +76,66 @@ class ZoneScope {
   std::optional<std::string> old_;
 };
 
-// Clock readings handed out in turn, the last one repeating; the rest is the real system.
-struct ClockScript {
-  std::vector<std::int64_t> wall;       // nanoseconds since the epoch
-  std::vector<std::int64_t> monotonic;  // nanoseconds since some start
-  std::size_t wall_reads = 0;
-  std::size_t monotonic_reads = 0;
-
-  static timespec next(const std::vector<std::int64_t>& readings, std::size_t& count) {
-    const std::size_t i = count < readings.size() ? count : readings.size() - 1;
-    ++count;
-    return to_timespec(readings[i]);
-  }
-};
-
+// The wall clock and the steady clock as the script sets them; the rest is the real system.
 struct ScriptedClocks : SystemCalls {
-  ClockScript* script;
-  timespec wall_clock() noexcept { return ClockScript::next(script->wall, script->wall_reads); }
-  timespec monotonic_clock() noexcept {
-    return ClockScript::next(script->monotonic, script->monotonic_reads);
-  }
+  std::int64_t* wall;       // nanoseconds since the epoch
+  std::int64_t* monotonic;  // nanoseconds since some start
+  timespec wall_clock() noexcept { return to_timespec(*wall); }
+  timespec monotonic_clock() noexcept { return to_timespec(*monotonic); }
 };
 
-std::string show(TimeOfDay t) {
+std::string show(std::uint32_t hundredths) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
-                t.hundredths);
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned(hundredths / 360000),
+                unsigned(hundredths / 6000 % 60), unsigned(hundredths / 100 % 60),
+                unsigned(hundredths % 100));
   return text;
 }
 
-// Reads the host's time of day once per monotonic reading, and the ticks a TickClock started on
-// the first reading counts at the last.
-struct Readings {
-  std::vector<std::string> times;
-  std::uint32_t ticks = 0;
-};
-
-Readings read_clock(ClockScript& script) {
-  BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &script});
-  Readings r;
-  TickClock clock;
-  TimeOfDay now{};
-  for (std::size_t i = 0; i < script.monotonic.size(); ++i) {
-    now = host.time_of_day();
-    if (i == 0) {
-      clock.start(now);
-    }
-    r.times.push_back(show(now));
-  }
-  r.ticks = clock.read(now);
-  return r;
-}
-
-// A monotonic clock far from zero, off any hundredth: only differences may count.
+// A steady clock far from zero, off any hundredth.
 constexpr std::int64_t uptime = 987'654 * ns_per_second + 123'456'789;
 constexpr std::int64_t ms = 1'000'000;
 
-// 2026-06-15 10:00:00.00 UTC; a run that reads the clock at 0, 0.2 s and 1.7 s.
+// 2026-06-15 10:00:00.00 UTC.
 constexpr std::int64_t morning = utc(sys_days{year{2026} / 6 / 15}, 10h);
-const std::vector<std::int64_t> run_readings = {uptime, uptime + 200 * ms, uptime + 1700 * ms};
-const std::vector<std::string> run_times = {"10:00:00.00", "10:00:00.20", "10:00:01.70"};
 
 // Moments 0.1 s before a change of local time, as UTC.
 constexpr std::int64_t before(sys_days day, std::chrono::nanoseconds utc_hour) {
   return utc(day, utc_hour - 100ms);
 }
 
-TEST(HostClock, FollowsTheSteadyClockWhateverTheWallClockDoesAfterTheAnchor) {
+// The time of day is the wall clock's, in the time zone of the moment, in whole hundredths; the
+// steady count is the steady clock's nanoseconds.
+TEST(HostClock, GivesTheWallClockInTheLocalTimeZoneAndTheSteadyClock) {
   const struct {
     const char* name;
     const char* zone;
-    std::int64_t anchor;               // the wall clock at the anchor, UTC
-    std::optional<std::int64_t> step;  // the wall clock's step after the anchor; none: it stops
-    std::vector<std::string> times;    // the readings at 0, 0.2 s and 1.7 s
+    std::int64_t wall;  // UTC
+    const char* time_of_day;
   } cases[] = {
-      {"stepped back 0.1 s", "UTC0", morning, -100 * ms, run_times},
-      {"stepped back 0.5 s", "UTC0", morning, -500 * ms, run_times},
-      {"stepped back 1 h", "UTC0", morning, -3600 * ns_per_second, run_times},
-      {"stepped forward 1 s", "UTC0", morning, ns_per_second, run_times},
-      {"standing still", "UTC0", morning, std::nullopt, run_times},
-      {"at the spring change: 02:00 CET becomes 03:00 CEST",
-       central_europe,
-       before(sys_days{year{2026} / 3 / 29}, 1h),
-       0,
-       {"01:59:59.90", "02:00:00.10", "02:00:01.60"}},
-      {"at the autumn change: 03:00 CEST becomes 02:00 CET",
-       central_europe,
-       before(sys_days{year{2026} / 10 / 25}, 1h),
-       0,
-       {"02:59:59.90", "03:00:00.10", "03:00:01.60"}},
-      {"at local midnight",
-       central_europe,
-       before(sys_days{year{2026} / 6 / 30}, 22h),
-       0,
-       {"23:59:59.90", "00:00:00.10", "00:00:01.60"}},
+      {"UTC", "UTC0", morning, "10:00:00.00"},
+      {"never rounded up", "UTC0", morning + 10 * ms - 1, "10:00:00.00"},
+      {"a whole hundredth", "UTC0", morning + 10 * ms, "10:00:00.01"},
+      {"before the spring change", central_europe, before(sys_days{year{2026} / 3 / 29}, 1h),
+       "01:59:59.90"},
+      {"after it: 02:00 CET became 03:00 CEST", central_europe,
+       before(sys_days{year{2026} / 3 / 29}, 1h) + 200 * ms, "03:00:00.10"},
+      {"after the autumn change: 03:00 CEST became 02:00 CET", central_europe,
+       before(sys_days{year{2026} / 10 / 25}, 1h) + 200 * ms, "02:00:00.10"},
+      {"before local midnight", central_europe, before(sys_days{year{2026} / 6 / 30}, 22h),
+       "23:59:59.90"},
+      {"after it", central_europe, before(sys_days{year{2026} / 6 / 30}, 22h) + 200 * ms,
+       "00:00:00.10"},
   };
   for (const auto& c : cases) {
     const ZoneScope zone(c.zone);
-    // The wall clock at each reading: the anchor, then real time stepped, or the anchor again.
-    ClockScript script{{c.anchor}, run_readings};
-    for (std::int64_t t : {200 * ms, 1700 * ms}) {
-      script.wall.push_back(c.step ? c.anchor + t + *c.step : c.anchor);
-    }
-    const Readings r = read_clock(script);
-    EXPECT_EQ(r.times, c.times) << c.name;
-    EXPECT_EQ(r.ticks, 170u) << c.name << ": the clock counts every tick, midnight or not";
-    EXPECT_EQ(script.wall_reads, 1u) << c.name << ": the wall clock is read once, at the anchor";
+    std::int64_t wall = c.wall;
+    std::int64_t monotonic = uptime;
+    BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
+    EXPECT_EQ(show(host.hundredths_of_day()), c.time_of_day) << c.name;
+    EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
-}
-
-TEST(HostClock, CountsWholeHundredthsOfTheSteadyClock) {
-  const ZoneScope zone("UTC0");
-  const struct {
-    const char* name;
-    std::int64_t anchor;
-    std::vector<std::int64_t> monotonic;
-    std::vector<std::string> times;
-    std::uint32_t ticks;
-  } cases[] = {
-      {"never rounded up",
-       morning,
-       {uptime, uptime + 1, uptime + 5 * ms - 1, uptime + 5 * ms, uptime + 10 * ms - 1,
-        uptime + 10 * ms, uptime + 20 * ms - 1, uptime + 123'450 * ms - 1},
-       {"10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.00", "10:00:00.01",
-        "10:00:00.01", "10:02:03.44"},
-       12344},
-      {"the wall clock's own fraction of a hundredth carries on",
-       morning + 3 * ms,
-       {uptime, uptime + 7 * ms - 1, uptime + 7 * ms},
-       {"10:00:00.00", "10:00:00.00", "10:00:00.01"},
-       1},
-      {"a day and a moment later, modulo one day",
-       morning,
-       {uptime, uptime + 86400 * ns_per_second + 10 * ms},
-       {"10:00:00.00", "10:00:00.01"},
-       1},
-  };
-  for (const auto& c : cases) {
-    ClockScript script{{c.anchor}, c.monotonic};
-    const Readings r = read_clock(script);
-    EXPECT_EQ(r.times, c.times) << c.name;
-    EXPECT_EQ(r.ticks, c.ticks) << c.name;
-  }
+  EXPECT_EQ(SystemHost::steady_per_second(), std::uint64_t(ns_per_second));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// The WASI host's own code, in process under the embedder: its time of day from scripted clocks
-// and the offset the embedder hands in, and its console write on a real descriptor, behind
-// faulty write calls.
+// The WASI host's own code, in process under the embedder: its time of day from a scripted clock
+// and the offset the embedder hands in, its real clocks, and its console write on a real
+// descriptor, behind faulty write calls.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include "driver/console.h"
 #include "driver/tick_clock.h"
-#include "platform/posix/test/console_faults.h"
+#include "platform/posix_like/test/console_faults.h"
 #include "platform/wasi/system_host.h"
 
 namespace trivelox::platform {
@@ -80,35 +80,19 @@ timespec to_timespec(std::int64_t ns) {
   return {time_t(ns / ns_per_second), long(ns % ns_per_second)};
 }
 
-// The wall clock and the steady clock as scripts, the last reading repeating; between the
-// readings the offset variable may change, as a script of its own.
-struct ClockScript {
-  std::vector<std::int64_t> wall;
-  std::vector<std::int64_t> monotonic;
-  std::vector<const char*> offsets;  // set before each reading of the steady clock
-  std::size_t wall_reads = 0;
-  std::size_t monotonic_reads = 0;
-};
-
-std::int64_t next(const std::vector<std::int64_t>& readings, std::size_t& count) {
-  return readings[std::min(count++, readings.size() - 1)];
-}
-
+// The wall clock and the steady clock as the script sets them.
 struct ScriptedClocks : SystemCalls {
-  ClockScript* script;
-  timespec wall_clock() noexcept { return to_timespec(next(script->wall, script->wall_reads)); }
-  timespec monotonic_clock() noexcept {
-    if (script->monotonic_reads < script->offsets.size()) {
-      OffsetScope::set(script->offsets[script->monotonic_reads]);
-    }
-    return to_timespec(next(script->monotonic, script->monotonic_reads));
-  }
+  std::int64_t* wall;
+  std::int64_t* monotonic;
+  timespec wall_clock() noexcept { return to_timespec(*wall); }
+  timespec monotonic_clock() noexcept { return to_timespec(*monotonic); }
 };
 
-std::string show(TimeOfDay t) {
+std::string show(std::uint32_t hundredths) {
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", t.hours, t.minutes, t.seconds,
-                t.hundredths);
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned(hundredths / 360000),
+                unsigned(hundredths / 6000 % 60), unsigned(hundredths / 100 % 60),
+                unsigned(hundredths % 100));
   return text;
 }
 
@@ -116,75 +100,44 @@ std::string show(TimeOfDay t) {
 constexpr std::int64_t morning = 20619 * 24 * hour + 10 * hour;
 constexpr std::int64_t uptime = 987'654 * ns_per_second + 123'456'789;
 
-TEST(HostClock, AnchorsOnceOnTheWallClockAndTheHandedOffsetThenFollowsTheSteadyClock) {
+// The time of day is the realtime clock moved by the offset the embedder hands in, as it is at
+// the reading, in whole hundredths; the steady count is the monotonic clock's nanoseconds.
+TEST(HostClock, GivesTheRealtimeClockByTheHandedOffsetAndTheSteadyClock) {
   const struct {
     const char* name;
-    std::int64_t wall;                 // at the anchor
-    std::vector<const char*> offsets;  // the variable at each reading
-    std::vector<std::string> times;    // at 0, 0.2 s and 1.7 s on the steady clock
+    std::int64_t wall;
+    const char* offset;
+    const char* time_of_day;
   } cases[] = {
-      {"no offset: UTC", morning, {nullptr}, {"10:00:00.00", "10:00:00.20", "10:00:01.70"}},
-      {"one hour east", morning, {"3600"}, {"11:00:00.00", "11:00:00.20", "11:00:01.70"}},
-      {"five and a half hours east",
-       morning,
-       {"+19800"},
-       {"15:30:00.00", "15:30:00.20", "15:30:01.70"}},
-      {"eleven hours west, the day before",
-       morning,
-       {"-39600"},
-       {"23:00:00.00", "23:00:00.20", "23:00:01.70"}},
-      {"a malformed offset is none",
-       morning,
-       {"1h"},
-       {"10:00:00.00", "10:00:00.20", "10:00:01.70"}},
-      {"the offset changed during the run changes nothing",
-       morning,
-       {"3600", "7200", nullptr},
-       {"11:00:00.00", "11:00:00.20", "11:00:01.70"}},
-      {"local midnight passes once",
-       morning + 14 * hour - 100 * ms,
-       {nullptr},
-       {"23:59:59.90", "00:00:00.10", "00:00:01.60"}},
-      {"local midnight by the offset",
-       morning - 100 * ms,
-       {"50400"},
-       {"23:59:59.90", "00:00:00.10", "00:00:01.60"}},
+      {"no offset: UTC", morning, nullptr, "10:00:00.00"},
+      {"never rounded up", morning + 10 * ms - 1, nullptr, "10:00:00.00"},
+      {"one hour east", morning, "3600", "11:00:00.00"},
+      {"five and a half hours east", morning, "+19800", "15:30:00.00"},
+      {"eleven hours west, the day before", morning, "-39600", "23:00:00.00"},
+      {"a malformed offset is none", morning, "1h", "10:00:00.00"},
+      {"local midnight by the offset", morning - 100 * ms, "50400", "23:59:59.90"},
   };
   for (const auto& c : cases) {
-    const OffsetScope restore(nullptr);
-    // The wall clock jumps an hour back after the anchor: only the steady clock counts then.
-    ClockScript script{
-        {c.wall, c.wall - hour}, {uptime, uptime + 200 * ms, uptime + 1700 * ms}, c.offsets};
-    BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &script});
-    TickClock clock;
-    std::vector<std::string> times;
-    TimeOfDay now{};
-    for (int i = 0; i < 3; ++i) {
-      now = host.time_of_day();
-      if (i == 0) {
-        clock.start(now);
-      }
-      times.push_back(show(now));
-    }
-    EXPECT_EQ(times, c.times) << c.name;
-    EXPECT_EQ(clock.read(now), 170u) << c.name << ": every tick counts, midnight or not";
-    EXPECT_EQ(script.wall_reads, 1u) << c.name << ": the wall clock is read once, at the anchor";
+    const OffsetScope offset(c.offset);
+    std::int64_t wall = c.wall;
+    std::int64_t monotonic = uptime;
+    BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
+    EXPECT_EQ(show(host.hundredths_of_day()), c.time_of_day) << c.name;
+    EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
 }
 
-// The host's real clocks from the embedder: the steady clock moves on, and a time of day comes
-// back within a day.
-TEST(HostClock, TheEmbeddersClocksGiveATimeOfDayThatMovesOn) {
+// The host's real clocks from the embedder: a time of day within a day, and a steady count that
+// moves on.
+TEST(HostClock, TheEmbeddersClocksGiveATimeOfDayAndASteadyCountThatMovesOn) {
   SystemHost host;
-  const TimeOfDay first = host.time_of_day();
-  EXPECT_LT(hundredths_since_midnight(first), ticks_per_day);
-  TickClock clock;
-  clock.start(first);
+  EXPECT_LT(host.hundredths_of_day(), ticks_per_day);
+  const std::uint64_t first = host.steady_count();
   const timespec pause{0, 30 * 1'000'000};
   nanosleep(&pause, nullptr);
-  const std::uint32_t ticks = clock.read(host.time_of_day());
-  EXPECT_GE(ticks, 2u) << "30 ms on the steady clock";
-  EXPECT_LT(ticks, 6000u);
+  const std::uint64_t elapsed = host.steady_count() - first;
+  EXPECT_GE(elapsed, std::uint64_t(25 * ms)) << "30 ms on the steady clock";
+  EXPECT_LT(elapsed, std::uint64_t(60 * ns_per_second));
 }
 
 // ---------------------------------------------------------------------------------------------

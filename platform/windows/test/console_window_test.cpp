@@ -25,7 +25,9 @@ struct Log {
 
 struct LoggingHost {
   Log* log;
-  TimeOfDay time_of_day() noexcept { return {}; }
+  std::uint32_t hundredths_of_day() noexcept { return 0; }
+  std::uint64_t steady_count() noexcept { return 0; }
+  std::uint64_t steady_per_second() noexcept { return 1; }
   void write_console(const char* bytes, std::size_t size) noexcept {
     log->events += 'W';
     log->console.append(bytes, size);

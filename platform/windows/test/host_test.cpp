@@ -1,5 +1,5 @@
-// The Windows host's own code: its clock arithmetic, its clock and its console write driven through
-// scripted system services, and its console write on real devices that take or refuse the bytes.
+// The Windows host's own code: its clocks and its console write driven through scripted system
+// services, and its console write on real devices that take or refuse the bytes.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,42 +19,7 @@ namespace trivelox::platform {
 namespace {
 
 constexpr std::uint32_t hundredths(int h, int m, int s, int cs) {
-  return hundredths_since_midnight({h, m, s, cs});
-}
-
-TEST(WindowsClock, TimeOfDayAfterTruncatesToTheHundredthModuloOneDayWithoutOverflow) {
-  constexpr std::uint64_t qpc = 10'000'000;  // the counter's frequency on current Windows
-  constexpr std::uint64_t acpi = 3'579'545;  // the ACPI power-management timer's
-  constexpr std::uint64_t huge = 0x7FFF'FFFF'FFFF'FFFF;  // the largest frequency Windows can give
-  struct Case {
-    std::uint32_t anchor;
-    std::uint64_t elapsed, per_second;
-    std::uint32_t expected;
-  };
-  const Case cases[] = {
-      {hundredths(10, 0, 0, 0), 0, qpc, hundredths(10, 0, 0, 0)},
-      {hundredths(10, 0, 0, 0), 99'999, qpc, hundredths(10, 0, 0, 0)},  // 9.9999 ms: no tick yet
-      {hundredths(10, 0, 0, 0), 100'000, qpc, hundredths(10, 0, 0, 1)},
-      {hundredths(8, 0, 0, 0), 35'795, acpi, hundredths(8, 0, 0, 0)},  // 0.0099999 s
-      {hundredths(8, 0, 0, 0), 35'796, acpi, hundredths(8, 0, 0, 1)},
-      {hundredths(8, 0, 0, 0), 3 * acpi + 1'789'773, acpi, hundredths(8, 0, 3, 50)},
-      {hundredths(23, 59, 59, 95), 600'000, qpc, hundredths(0, 0, 0, 1)},  // past midnight
-      {hundredths(12, 34, 56, 78), (86'400 + 1) * qpc, qpc, hundredths(12, 34, 57, 78)},
-      // Counts whose hundredths do not fit 64 bits when multiplied first.
-      {0, 0x7FFF'FFFF'FFFF'FFFF, qpc, hundredths(2, 48, 5, 47)},
-      {0, 0xFFFF'FFFF'FFFF'FFFF, qpc, hundredths(5, 36, 10, 95)},
-      {0, 0xFFFF'FFFF'FFFF'FFFF, 1, hundredths(7, 0, 15, 0)},
-      // A frequency whose fraction of a second does not fit 64 bits times 100.
-      {hundredths(1, 2, 3, 4), huge - 1, huge, hundredths(1, 2, 4, 3)},
-      {hundredths(1, 2, 3, 4), huge / 2, huge, hundredths(1, 2, 3, 53)},
-  };
-  for (const Case& c : cases) {
-    const TimeOfDay t =
-        time_of_day_after(time_of_day_from_hundredths(c.anchor), c.elapsed, c.per_second);
-    EXPECT_EQ(hundredths_since_midnight(t), c.expected)
-        << c.anchor << " + " << c.elapsed << " counts at " << c.per_second << " per second";
-    EXPECT_TRUE(t.hours < 24 && t.minutes < 60 && t.seconds < 60 && t.hundredths < 100);
-  }
+  return std::uint32_t(((h * 60 + m) * 60 + s) * 100 + cs);
 }
 
 // System services whose clocks and console device follow a script.
@@ -80,9 +45,8 @@ T next(const std::vector<T>& items, std::size_t i) {
 struct ScriptedServices {
   Script* script;
 
-  TimeOfDay local_time() noexcept {
-    return time_of_day_from_hundredths(
-        next(script->local_times, std::size_t(script->local_time_calls++)));
+  std::uint32_t local_time() noexcept {
+    return next(script->local_times, std::size_t(script->local_time_calls++));
   }
   std::int64_t counter() noexcept { return next(script->counts, script->counter_calls++); }
   std::int64_t counter_frequency() noexcept { return script->frequency; }
@@ -105,33 +69,20 @@ struct ScriptedServices {
 using ScriptedHost = BasicSystemHost<ScriptedServices>;
 static_assert(Host<ScriptedHost>);
 
-TEST(WindowsHost, ReadsTheLocalTimeOnceAndCountsOnTheCounterAfterIt) {
-  // The anchor at 10:00:00.00 with the counter at 5,000,000. Every later local time (the wall
-  // clock set back, a daylight-saving change, midnight) must change nothing.
+// The host's clocks as the system gives them: the local time, the performance counter (one
+// below zero, which no counter gives, as zero) and its frequency (at least 1).
+TEST(WindowsHost, GivesTheLocalTimeAndThePerformanceCounter) {
   Script script;
-  script.local_times = {hundredths(10, 0, 0, 0), hundredths(3, 0, 0, 0), hundredths(23, 0, 0, 0)};
-  const std::int64_t at = 5'000'000;
-  struct Reading {
-    std::int64_t count;
-    std::uint32_t expected;
-  };
-  const Reading readings[] = {
-      {at, hundredths(10, 0, 0, 0)},
-      {at + 99'999, hundredths(10, 0, 0, 0)},
-      {at + 100'000, hundredths(10, 0, 0, 1)},
-      {at + 36'000'000'000, hundredths(11, 0, 0, 0)},
-      {at + 504'000'000'000, hundredths(0, 0, 0, 0)},  // 14 hours: midnight
-      {at - 1, hundredths(10, 0, 0, 0)},  // a counter that went back reads as the anchor
-  };
-  script.counts.push_back(at);
-  for (const Reading& r : readings) {
-    script.counts.push_back(r.count);
-  }
+  script.local_times = {hundredths(10, 0, 0, 0), hundredths(3, 0, 0, 0)};
+  script.counts = {5'000'000, -1};
   ScriptedHost host(nullptr, ScriptedServices{&script});
-  for (const Reading& r : readings) {
-    EXPECT_EQ(hundredths_since_midnight(host.time_of_day()), r.expected) << "count " << r.count;
-  }
-  EXPECT_EQ(script.local_time_calls, 1);
+  EXPECT_EQ(host.hundredths_of_day(), hundredths(10, 0, 0, 0));
+  EXPECT_EQ(host.hundredths_of_day(), hundredths(3, 0, 0, 0));
+  EXPECT_EQ(host.steady_count(), 5'000'000u);
+  EXPECT_EQ(host.steady_count(), 0u);
+  EXPECT_EQ(host.steady_per_second(), 10'000'000u);
+  script.frequency = 0;
+  EXPECT_EQ(host.steady_per_second(), 1u);
 }
 
 TEST(WindowsHost, ConsoleWriteRetriesWhatIsLeftAndDropsAFailure) {

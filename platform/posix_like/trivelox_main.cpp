@@ -1,10 +1,10 @@
-// The program's entry: its command line, the start-up, the clock's zero point, one run, the
-// process end.
+// The program's entry on POSIX-like hosts: its command line, the start-up, the clock's zero point,
+// one run, the process end.
 #include "driver/benchmark.h"
 #include "platform/benchmark_command_line.h"
 #include "platform/exit_status.h"
 #include "platform/port.h"
-#include "platform/posix/system_host.h"
+#include "platform/posix_like/system_host.h"
 
 namespace {
 trivelox::Benchmark benchmark;  // static storage, zero at program start
@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
     return answered;
   }
   trivelox::platform::start_up();
-  // The zero point comes last; this first reading is also where the host anchors its time of day.
-  benchmark.clock.start(host.time_of_day());
+  benchmark.start_clock(host);  // the zero point comes last
   trivelox::run_benchmark(benchmark, host);
   return trivelox::status_success;  // returning flushes the streams and ends the process
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "driver/console.h"
-#include "platform/posix/system_host.h"
+#include "platform/posix_like/system_host.h"
 
 namespace trivelox::platform {
 

@@ -1,4 +1,5 @@
-// The POSIX host: the clock and the console as the driver uses them.
+// The host of the POSIX port and of every POSIX-like one (WASI): the clocks and the console as the
+// driver uses them, over the system calls of the port's SystemCalls.
 #pragma once
 
 #include <errno.h>
@@ -17,12 +18,12 @@ namespace trivelox::platform {
 
 // The operating system's services as the host uses them. The host takes them as a type, so a
 // test can put scripted clocks or a faulty write in their place and still run the host's own
-// code; the program's calls stay direct. The WASI port runs this host too: it defines the two
-// calls that differ there (platform/wasi/system_host.cpp).
+// code; the program's calls stay direct. Each port that runs this host defines the two calls
+// that differ between systems in its own system_host.cpp: local_time and wait_writable.
 struct SystemCalls {
-  // The wall clock (CLOCK_REALTIME): steppable, read once, for the local time of day.
+  // The wall clock (CLOCK_REALTIME): steppable, for the local time of day.
   timespec wall_clock() noexcept { return read_clock(CLOCK_REALTIME); }
-  // The steady clock (CLOCK_MONOTONIC): never stepped, the measure of all time after that.
+  // The steady clock (CLOCK_MONOTONIC): never stepped.
   timespec monotonic_clock() noexcept { return read_clock(CLOCK_MONOTONIC); }
   // Local civil time of a wall-clock second, in the process's time zone (localtime_r).
   tm local_time(time_t seconds) noexcept;
@@ -39,7 +40,7 @@ struct SystemCalls {
   }
 };
 
-inline constexpr std::uint64_t nanoseconds_per_tick = 1'000'000'000 / ticks_per_second;
+inline constexpr std::uint64_t nanoseconds_per_second = 1'000'000'000;
 
 // Hands the bytes to `fd` before returning, as a blocking device takes them: a partial write goes
 // on with the rest, an interrupted one is retried, and a descriptor that would block (left
@@ -85,20 +86,21 @@ class BasicSystemHost {
   constexpr explicit BasicSystemHost(Calls calls = Calls(), int console_fd = STDERR_FILENO) noexcept
       : calls_(calls), console_fd_(console_fd) {}
 
-  // The local time of day, to the hundredth of a second. The first reading, the clock's zero
-  // point, reads the wall clock and the local time zone once: that is the anchor. Every reading
-  // is the anchor plus the time elapsed on the steady clock since, modulo one day, so stepping
-  // the wall clock or a daylight-saving change during the run changes nothing, and local
-  // midnight passes exactly once a day. The hundredths are whole ones: never rounded up.
-  TimeOfDay time_of_day() noexcept {
-    const std::uint64_t now = nanoseconds(calls_.monotonic_clock());
-    if (!anchored_) [[unlikely]] {
-      anchor(now);
-    }
-    const std::uint64_t of_day = anchor_of_day_ + (now - anchor_monotonic_);
-    return time_of_day_from_hundredths(
-        std::uint32_t(of_day / nanoseconds_per_tick % ticks_per_day));
+  // The local time of day now, in whole hundredths since midnight: the wall clock in the local
+  // time zone.
+  std::uint32_t hundredths_of_day() noexcept {
+    const timespec wall = calls_.wall_clock();
+    const tm local = calls_.local_time(wall.tv_sec);
+    const std::uint32_t seconds =
+        (std::uint32_t(local.tm_hour) * 60 + std::uint32_t(local.tm_min)) * 60 +
+        std::uint32_t(local.tm_sec);
+    return seconds * ticks_per_second +
+           std::uint32_t(std::uint64_t(wall.tv_nsec) / (nanoseconds_per_second / ticks_per_second));
   }
+
+  // The steady clock in nanoseconds.
+  std::uint64_t steady_count() noexcept { return nanoseconds(calls_.monotonic_clock()); }
+  static constexpr std::uint64_t steady_per_second() noexcept { return nanoseconds_per_second; }
 
   // Hands the bytes to the console descriptor before returning (write_fully below). A failure
   // (closed descriptor, full device, reader gone) ends the write silently: the run goes on
@@ -111,25 +113,11 @@ class BasicSystemHost {
 
  private:
   static constexpr std::uint64_t nanoseconds(timespec t) noexcept {
-    return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
-  }
-
-  void anchor(std::uint64_t monotonic_now) noexcept {
-    const timespec wall = calls_.wall_clock();
-    const tm local = calls_.local_time(wall.tv_sec);
-    const std::uint64_t seconds =
-        (std::uint64_t(local.tm_hour) * 60 + std::uint64_t(local.tm_min)) * 60 +
-        std::uint64_t(local.tm_sec);
-    anchor_of_day_ = seconds * 1'000'000'000u + std::uint64_t(wall.tv_nsec);
-    anchor_monotonic_ = monotonic_now;
-    anchored_ = true;
+    return std::uint64_t(t.tv_sec) * nanoseconds_per_second + std::uint64_t(t.tv_nsec);
   }
 
   [[no_unique_address]] Calls calls_;
   int console_fd_;
-  bool anchored_ = false;
-  std::uint64_t anchor_of_day_ = 0;     // nanoseconds since local midnight at the anchor
-  std::uint64_t anchor_monotonic_ = 0;  // the steady clock at the anchor, in nanoseconds
 };
 
 using SystemHost = BasicSystemHost<SystemCalls>;

@@ -419,6 +419,44 @@ TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
   }
 }
 
+// What a terminal shows of the progress: each line written over the one before shows alone, with
+// nothing left of a longer one, and at the end nothing is left at all.
+TEST(Progress, EachLineShowsAloneOverALongerOneBefore) {
+  using std::chrono::milliseconds;
+  for (const int columns : {200, 40}) {
+    columns_now = columns;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    {
+      Progress progress(file, true, milliseconds(0), milliseconds(5), fake_columns);
+      for (const char* what :
+           {"a step with a long name, longer than the next one", "short", "a middling step"}) {
+        progress.step(what);
+        std::this_thread::sleep_for(milliseconds(40));
+      }
+    }
+    const std::string text = text_of(file);
+    std::string screen;
+    std::size_t lines = 0;
+    for (std::size_t start = text.find('\r'); start < text.size();) {
+      const std::size_t end = std::min(text.find('\r', start + 1), text.size());
+      const std::string written = text.substr(start + 1, end - start - 1);
+      screen.replace(0, std::min(written.size(), screen.size()), written);
+      if (screen.size() < written.size()) {
+        screen = written;
+      }
+      const auto shown = [](std::string line) {
+        return line.erase(line.find_last_not_of(' ') + 1);
+      };
+      EXPECT_EQ(shown(screen), shown(written)) << columns << " columns, in " << text;
+      lines += shown(written).empty() ? 0 : 1;
+      start = end;
+    }
+    EXPECT_GE(lines, 3u) << text;
+    EXPECT_EQ(screen.find_first_not_of(' '), std::string::npos) << "left at the end: " << screen;
+  }
+}
+
 // The program on a terminal says it is working when its run takes a while.
 TEST(Progress, TheVerifierShowsItOnATerminal) {
   if (const std::string lack = testing::host_lacks(testing::Sink::terminal); !lack.empty()) {

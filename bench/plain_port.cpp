@@ -123,12 +123,17 @@ struct Record {
   }
 };
 
-// A test's build of the bench (never the bench itself) has a plain port that differs: it skips
-// each frame's first triangle, which leaves the frame's last triangle as it was.
+// A test's build of the bench (never the bench itself) has a plain port that differs from frame
+// TRIVELOX_TEST_PLAIN_PORT_DIFFERS on: it skips each such frame's first triangle, which leaves the
+// frame's last triangle as it was.
 #if defined(TRIVELOX_TEST_PLAIN_PORT_DIFFERS)
-constexpr int first_triangle = 1;
+static int first_triangle(int frame) {
+  return frame >= TRIVELOX_TEST_PLAIN_PORT_DIFFERS ? 1 : 0;
+}
 #else
-constexpr int first_triangle = 0;
+static constexpr int first_triangle(int) {
+  return 0;
+}
 #endif
 
 // With two instances of the loop each function has two callers; flattened, each instance is the
@@ -136,7 +141,7 @@ constexpr int first_triangle = 0;
 template <class Recorder>
 [[gnu::flatten]] static void frame_loop(int frame, Recorder record) {
   view(200.0f, float(frame), float(frame));
-  for (int t = first_triangle; t < 2000; ++t) {
+  for (int t = first_triangle(frame); t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
       project(tri_x[t][k], tri_y[t][k], tri_z[t][k], &scr[k][0], &scr[k][1]);
       cam[k][0] = cam_pt[0];

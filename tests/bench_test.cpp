@@ -225,7 +225,7 @@ TEST(Bench, APlainPortThatDiffersEndsWithStatusOneAndNothingRun) {
                             "--benchmark_out=" + results}});
   EXPECT_EQ(o.status, trivelox::status_mismatch) << o.err;
   EXPECT_EQ(o.out, "");
-  EXPECT_NE(o.err.find("the plain port differs from the benchmark in frame 0, triangle 0,"),
+  EXPECT_NE(o.err.find("the plain port differs from the benchmark in frame 1, triangle 0,"),
             std::string::npos)
       << o.err;
   EXPECT_EQ(o.err.find("BM_set_view"), std::string::npos) << o.err;

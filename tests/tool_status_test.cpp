@@ -427,6 +427,14 @@ std::vector<Row> rows() {
           .ends(status_usage, min_time),
       row("bench_min_time_empty", bench, quick_run({"--benchmark_min_time="}))
           .ends(status_usage, min_time),
+      // Whole: no blank before or after the number.
+      row("bench_min_time_leading_blank", bench, quick_run({"--benchmark_min_time= 0.01"}))
+          .ends(status_usage, min_time),
+      row("bench_min_time_trailing_blank", bench, quick_run({"--benchmark_min_time=0.01 "}))
+          .ends(status_usage, min_time),
+      row("bench_min_warmup_time_leading_blank", bench,
+          quick_run({"--benchmark_min_warmup_time=\t0"}))
+          .ends(status_usage, warmup),
       row("bench_min_warmup_time_infinite", bench, quick_run({"--benchmark_min_warmup_time=inf"}))
           .ends(status_usage, warmup),
       row("bench_min_warmup_time_zero", bench, quick_run({"--benchmark_min_warmup_time=0"}))

@@ -9,6 +9,8 @@
 
 namespace trivelox::bench {
 
+inline constexpr const char* bench_program = "trivelox-bench";
+
 // One benchmark of trivelox-bench, as --help lists it and the library registers it.
 struct Case {
   const char* name;

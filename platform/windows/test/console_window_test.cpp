@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,9 +57,19 @@ struct ScriptedConsole {
   ConsoleInput read(HANDLE handle) noexcept {
     EXPECT_EQ(handle, console_input);
     log->events += 'R';
-    // A read beyond the script would wait for ever: the case fails instead.
-    return next < reads.size() ? reads[next++] : (ADD_FAILURE(), ConsoleInput::failed);
+    if (next < reads.size()) {
+      return reads[next++];
+    }
+    // A read beyond the script would wait for ever on a console: the case fails instead, and a
+    // wait that reads on after a failed read ends the test at once rather than spinning.
+    ADD_FAILURE() << "a read past the script";
+    if (++past_script > 1) {
+      std::fprintf(stderr, "the wait reads on after a failed read: it would never end\n");
+      std::abort();
+    }
+    return ConsoleInput::failed;
   }
+  int past_script = 0;
 };
 
 TEST(ConsoleWindow, WaitsForAKeyOnlyInAWindowOfItsOwn) {

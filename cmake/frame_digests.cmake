@@ -2,9 +2,14 @@
 # and one line "<frame> <digest>" for each frame from 0 to 1999 in order, each digest 64
 # lowercase hexadecimal digits. Any other line is an error that names its own line.
 #
+# This is the file's one reader: the build, the page and the release scripts all take the
+# digests from it.
+#
 # trivelox_read_frame_digests(FILE) sets TRIVELOX_WHOLE_RUN_DIGEST and TRIVELOX_FRAME_DIGEST_LIST
 # (the frames' digests in order) in the caller's scope. As a script,
-# cmake -DDIGEST_FILE=... -P frame_digests.cmake checks a file and says what it found.
+# cmake -DDIGEST_FILE=... -P frame_digests.cmake checks a file and says what it found; with
+# -DPRINT=whole-run or -DPRINT=<frame> it writes that digest alone on standard output, with
+# -DJSON=<out> it also writes {"whole": ..., "frames": [...]} to <out>.
 function(trivelox_read_frame_digests file)
   file(READ ${file} content)
   # Every line, blank ones included, so that each keeps its number; a ';' stays in its line.
@@ -58,7 +63,27 @@ function(trivelox_read_frame_digests file)
   set(TRIVELOX_FRAME_DIGEST_LIST "${frames}" PARENT_SCOPE)
 endfunction()
 
+# trivelox_write_frame_digests_json(OUT), after trivelox_read_frame_digests: the digests as the
+# page carries them, {"whole": ..., "frames": [...]}, written to OUT when they changed.
+function(trivelox_write_frame_digests_json out)
+  string(REPLACE ";" "\",\"" frames "${TRIVELOX_FRAME_DIGEST_LIST}")
+  file(CONFIGURE OUTPUT ${out}
+       CONTENT "{\"whole\":\"${TRIVELOX_WHOLE_RUN_DIGEST}\",\"frames\":[\"${frames}\"]}\n")
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE AND DEFINED DIGEST_FILE)
   trivelox_read_frame_digests(${DIGEST_FILE})
-  message(STATUS "${DIGEST_FILE}: whole run and 2000 frame digests")
+  if(DEFINED JSON)
+    trivelox_write_frame_digests_json(${JSON})
+  endif()
+  if(NOT DEFINED PRINT)
+    message(STATUS "${DIGEST_FILE}: whole run and 2000 frame digests")
+  elseif(PRINT STREQUAL "whole-run")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${TRIVELOX_WHOLE_RUN_DIGEST}")
+  elseif(PRINT MATCHES "^[0-9]+$" AND PRINT LESS 2000)
+    list(GET TRIVELOX_FRAME_DIGEST_LIST ${PRINT} digest)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${digest}")
+  else()
+    message(FATAL_ERROR "PRINT=${PRINT}: not 'whole-run' or a frame from 0 to 1999")
+  endif()
 endif()

@@ -2,7 +2,7 @@
 // Makes the self-contained page: the template with the worker's code, the known digests, the
 // report's table and the two WebAssembly modules (base64) put inside, so that the one file works from disk or any server.
 //
-//   make-page.mjs --template page.html --worker worker.js --digests frame-digests.txt
+//   make-page.mjs --template page.html --worker worker.js --known known-digests.json
 //                 --report report_fields.json
 //                 --benchmark trivelox.wasm --trace trivelox-trace.wasm --version TEXT
 //                 --out trivelox.html [--wrong-digest FRAME]
@@ -13,7 +13,7 @@ import { parseArgs } from 'node:util';
 
 const { values: o } = parseArgs({
   options: Object.fromEntries(
-      ['template', 'worker', 'digests', 'report', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
+      ['template', 'worker', 'known', 'report', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
           .map((name) => [name, { type: 'string' }])),
 });
 
@@ -21,20 +21,10 @@ function fail(message) {
   throw new Error(`make-page: ${message}`);
 }
 
-const known = { whole: '', frames: [] };
-for (const line of readFileSync(o.digests, 'utf8').split('\n')) {
-  let m;
-  if ((m = /^whole-run ([0-9a-f]{64})$/.exec(line))) {
-    known.whole = m[1];
-  } else if ((m = /^(\d+) ([0-9a-f]{64})$/.exec(line))) {
-    if (Number(m[1]) !== known.frames.length) {
-      fail(`${o.digests}: frame ${m[1]} out of order`);
-    }
-    known.frames.push(m[2]);
-  }
-}
-if (!known.whole || known.frames.length !== 2000) {
-  fail(`${o.digests}: expected a whole-run digest and 2000 frame digests`);
+// The known digests as the build read them from data/frame-digests.txt.
+const known = JSON.parse(readFileSync(o.known, 'utf8'));
+if (!/^[0-9a-f]{64}$/.test(known.whole) || known.frames?.length !== 2000) {
+  fail(`${o.known}: expected a whole-run digest and 2000 frame digests`);
 }
 if (o['wrong-digest'] !== undefined) {
   const f = Number(o['wrong-digest']);

@@ -6,6 +6,8 @@
 # from tests/dos/run.asm, found beside PROGRAM or named by TRIVELOX_DOS_LAUNCHER) in a folder of
 # its own, mounted as drive C. TRIVELOX_DOSBOX_MEMORY=none runs DOSBox without its XMS, EMS and
 # upper memory (no memory manager at all); by default DOSBox provides all three.
+# TRIVELOX_DOSBOX_CPU=386 has DOSBox be a 386 (its cputype), which refuses the later processors'
+# instructions; by default it takes the newest it has.
 set -eu
 program=$1
 shift
@@ -25,6 +27,7 @@ memsize=16
 [cpu]
 core=dynamic
 cycles=max
+cputype=${TRIVELOX_DOSBOX_CPU:-auto}
 [dos]
 xms=$memory
 ems=$memory

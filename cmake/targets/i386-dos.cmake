@@ -23,10 +23,6 @@ set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
 set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-# Code for a 386 and its 387 (no instruction of a later processor), nothing that needs a hosted
-# run-time: no exceptions, no run-time type information, no unwind tables, no stack protector
-# (it reads a thread pointer), addresses fixed at link time and relocated by the start-up.
-set(CMAKE_CXX_FLAGS_INIT "-march=i386 -fno-pic -fno-exceptions -fno-rtti -fno-threadsafe-statics -fno-asynchronous-unwind-tables -fno-stack-protector")
 set(TRIVELOX_X86_MATH x87 CACHE STRING "x86 arithmetic" FORCE)
 set(TRIVELOX_DOS ON CACHE BOOL "The DOS programs")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${trivelox_cmake_dir}/dosbox-run.sh)

@@ -1,8 +1,8 @@
 // The workload trace's record: the triangle work record after each pass, as 24 little-endian
-// binary32 values (screen points, camera points, gradient samples, vertex by vertex), every NaN
-// written as the quiet NaN 0x7FC00000 so that traces compare byte for byte across machines. The
-// record's layout, its values' names, its encoder and its decoder are all here: the trace, the
-// verifier, the bench and the tests go by them.
+// binary32 values (the screen points, then the camera points, then the gradient samples, each kind
+// vertex by vertex), every NaN written as the quiet NaN 0x7FC00000 so that traces compare byte
+// for byte across machines. The record's layout, its values' names, its encoder and its decoder
+// are all here: the trace, the verifier, the bench and the tests go by them.
 #pragma once
 
 #include <array>

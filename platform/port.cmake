@@ -7,7 +7,8 @@
 #                               the POSIX-like ports share, the host over a port's SystemCalls)
 #   trivelox_sha256             a library target with its SHA-256, where it has one
 #   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
-#   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it
+#   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it, and
+#                               TRIVELOX_PORT_GTEST_OPTIONS, the compile options that build needs
 #   TRIVELOX_PORT_DEBIAN        whether its programs make a Debian package
 #   TRIVELOX_PORT_CHILD_PROCESSES  whether its tests can run the programs as child processes
 #                               (ON unless the port says otherwise)
@@ -15,11 +16,16 @@
 #                               main (LD_PRELOAD), as the start-up test does (OFF unless it says)
 #   TRIVELOX_PORT_WINE          whether its programs run under Wine on the build machine, where
 #                               the tests check Wine's runner too (OFF unless it says)
+#   TRIVELOX_PORT_WEBASSEMBLY   whether its programs are WebAssembly modules: run by the WASI
+#                               runner (cmake/wasi-run.mjs), whose own tests it has, and put in
+#                               the browser page (web/) (OFF unless it says)
 # Its test/ folder is on the tests' include path: its c_library.h says what the tests expect of
 # its C library.
 set(TRIVELOX_PORT_CHILD_PROCESSES ON)
 set(TRIVELOX_PORT_PRELOAD OFF)
 set(TRIVELOX_PORT_WINE OFF)
+set(TRIVELOX_PORT_WEBASSEMBLY OFF)
+set(TRIVELOX_PORT_GTEST_OPTIONS "")
 if(WIN32)
   set(TRIVELOX_HOST windows)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")

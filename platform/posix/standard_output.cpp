@@ -17,7 +17,7 @@ void prepare_tool_output() noexcept {
 // A POSIX stream has no text mode.
 int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
   SystemCalls calls;
-  return write_whole(calls, STDOUT_FILENO, bytes, size);
+  return write_fully_or_cut_back(calls, STDOUT_FILENO, bytes, size);
 }
 
 // The C library's standard output is a variable that a program may set (glibc documents it).

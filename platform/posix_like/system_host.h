@@ -68,7 +68,7 @@ int write_fully(Calls& calls, int fd, const char* bytes, std::size_t size) noexc
 // on `fd`, and when `fd` is a regular file, a failed delivery is cut back off it, so that the
 // file holds whole deliveries only.
 template <class Calls>
-int write_whole(Calls& calls, int fd, const char* bytes, std::size_t size) noexcept {
+int write_fully_or_cut_back(Calls& calls, int fd, const char* bytes, std::size_t size) noexcept {
   struct stat file {};
   const off_t start =
       fstat(fd, &file) == 0 && S_ISREG(file.st_mode) ? lseek(fd, 0, SEEK_CUR) : off_t(-1);

@@ -6,6 +6,10 @@ set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/affinity.cpp)
 # Debian has no GoogleTest libraries for wasm32, and a WebAssembly build's programs are no Debian
 # package's.
 set(TRIVELOX_PORT_BUILDS_GTEST ON)
+# GoogleTest's build asks for exceptions, which the wasm32 C++ library has no runtime for.
+set(TRIVELOX_PORT_GTEST_OPTIONS -fno-exceptions)
+# The programs are WebAssembly modules, under the WASI runner and in the page.
+set(TRIVELOX_PORT_WEBASSEMBLY ON)
 set(TRIVELOX_PORT_DEBIAN OFF)
 # WASI starts no process and has no threads: the tests that run the programs as children are left
 # out (CTest scripts run the programs under the runner instead: tests/CMakeLists.txt).

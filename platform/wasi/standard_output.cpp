@@ -12,7 +12,7 @@ void prepare_tool_output() noexcept {}  // WASI has no signals and no file-size 
 // A WASI stream has no text mode.
 int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
   SystemCalls calls;
-  return write_whole(calls, STDOUT_FILENO, bytes, size);
+  return write_fully_or_cut_back(calls, STDOUT_FILENO, bytes, size);
 }
 
 // WASI's standard output cannot be put aside: written as usual.

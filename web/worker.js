@@ -342,7 +342,14 @@ function verify(programs, known) {
   post_phase('Computing the workload trace and hashing each frame as it comes (SHA-256)');
   const hasher = trace_hasher();
   const status = run_command(programs.trace, [], { 1: hasher.take, 2: discard });
-  const { frames, whole, size } = hasher.result();
+  postMessage({ kind: 'done', what: 'verify', ...verdict_of(known, hasher.result(), status, timed_status),
+                seconds, timed_status, laps });
+}
+
+// The verdict on a trace: its frames' digests against the known ones (a frame the trace lacks
+// differs), the first that differs, and a pass only with every frame and the whole run known,
+// the whole trace there and both programs ended with status 0.
+function verdict_of(known, { frames, whole, size }, status, timed_status) {
   let differing = 0;
   let first = -1;
   for (let f = 0; f < frame_count; ++f) {
@@ -353,11 +360,11 @@ function verify(programs, known) {
       }
     }
   }
-  postMessage({
-    kind: 'done', what: 'verify', status, bytes: size, differing, first, whole, seconds,
-    timed_status, laps, pass: status === 0 && timed_status === 0 && size === frame_count * frame_bytes &&
-                        differing === 0 && whole === known.whole,
-  });
+  return {
+    status, bytes: size, differing, first, whole,
+    pass: status === 0 && timed_status === 0 && size === frame_count * frame_bytes && differing === 0 &&
+          whole === known.whole,
+  };
 }
 
 // The modules, compiled once when the page hands them over; every instance, the warm-up's too,

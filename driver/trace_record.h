@@ -78,16 +78,12 @@ inline std::uint32_t little_endian(std::uint32_t bits) noexcept {
 }
 
 // Writes the record of `work` to `out`: one 4-byte store per value, every byte written once.
-// A record seldom holds a NaN, and a sum of its values is a NaN whenever one of them is (or when
-// infinities of both signs meet): without one, every value's bits go out as they are; with one,
-// each value is looked at on its own. The sum is binary64, as all of this system's arithmetic
-// (24 binary32 values cannot overflow it), in four partial sums that keep the chain short.
+// A record seldom holds a NaN: without one, found by one comparison per value and no branch,
+// every value's bits go out as they are; with one, each value is looked at on its own.
 inline void encode_record(const TriangleWork& work, unsigned char* out) noexcept {
-  double sums[4];
-  for_each_value(work, [&sums](std::size_t i, float value) {
-    sums[i % 4] = i < 4 ? double(value) : sums[i % 4] + double(value);
-  });
-  if (std::isnan((sums[0] + sums[1]) + (sums[2] + sums[3]))) [[unlikely]] {
+  bool nan = false;
+  for_each_value(work, [&nan](std::size_t, float value) { nan |= std::isnan(value); });
+  if (nan) [[unlikely]] {
     for_each_value(work, [out](std::size_t i, float value) {
       const std::uint32_t word = little_endian(canonical_bits(value));
       std::memcpy(out + 4 * i, &word, 4);

@@ -55,6 +55,15 @@ int write_standard_output(const char* bytes, std::size_t size, bool text) noexce
 // output does. Where the host cannot gather it, it is written as usual and nothing is returned.
 std::string gather_printed(void (*print)());
 
+// Ends a tool's run with `status`: where the program's console window is its own (Windows, started
+// from Explorer), it first says so and waits for a key, so that its words can be read. Elsewhere it
+// returns at once.
+int finish_tool(int status) noexcept;
+
+// How a user of this host writes the binary trace somewhere and hashes it, for the message that
+// refuses to write it to a terminal: "redirect standard output (trivelox-trace | sha256sum)".
+const char* trace_redirect_hint() noexcept;
+
 // The C library the programs run on, for reports: "glibc 2.36", "msvcrt (MinGW-w64 ...)".
 std::string c_library_description();
 

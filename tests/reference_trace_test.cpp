@@ -147,11 +147,14 @@ TEST(ReferenceTrace, AMissingShortOrForeignFileIsRefusedWithItsReason) {
   };
   std::filesystem::create_directory(temporary_path("folder"));
   for (const auto& c : cases) {
-    ReferenceTrace reference;
-    const std::string problem = reference.open(c.path);
-    EXPECT_TRUE(contains(problem, c.reason)) << c.what << ": " << problem;
-    EXPECT_TRUE(contains(problem, c.path)) << c.what << ": " << problem;
-    std::filesystem::remove(c.path);
+    {
+      ReferenceTrace reference;
+      const std::string problem = reference.open(c.path);
+      EXPECT_TRUE(contains(problem, c.reason)) << c.what << ": " << problem;
+      EXPECT_TRUE(contains(problem, c.path)) << c.what << ": " << problem;
+    }
+    std::error_code error;
+    std::filesystem::remove(c.path, error);
   }
 }
 

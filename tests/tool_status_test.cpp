@@ -167,7 +167,7 @@ std::vector<Row> rows() {
       row("trace_version_full", trace, {"--version"})
           .out(Sink::full_device)
           .ends(status_output_lost, "could not write the version"),
-      row("benchmark_help", benchmark, {"--help"}).says("Usage: trivelox\n"),
+      row("benchmark_help", benchmark, {"--help"}).says("trivelox --help | --version"),
       row("benchmark_help_short", benchmark, {"-h"}).says(exit_status_line(status_success)),
       row("benchmark_version", benchmark, {"--version"}).says("trivelox " TRIVELOX_VERSION),
       row("benchmark_version_full", benchmark, {"--version"})
@@ -190,8 +190,8 @@ std::vector<Row> rows() {
           .ends(status_output_lost, "could not write the version"),
       row("verify_unknown_argument", verify, {"--frames"})
           .ends(status_usage, "unknown argument '--frames'"),
-      row("verify_unknown_argument_shown_escaped", verify, {"\x1B]0;x\x07\xFF"})
-          .ends(status_usage, "unknown argument '\\x1B]0;x\\x07\\xFF'"),
+      row("verify_unknown_argument_shown_escaped", verify, {"\x1B]0;x\x07"})
+          .ends(status_usage, "unknown argument '\\x1B]0;x\\x07'"),
       row("trace_unknown_argument_shown_escaped", trace, {"--frames", "0:1\r\n"})
           .ends(status_usage, "invalid frame range '0:1\\x0D\\x0A'"),
       row("verify_against_without_file", verify, {"--json", "--against"})

@@ -53,16 +53,15 @@ int usage_error(const char* message, const char* argument) {
 int refuse_terminal() {
   std::fprintf(stderr,
                "%s: not writing the binary trace to a terminal; use --text for readable lines, "
-               "or redirect standard output (trivelox-trace | sha256sum)\n",
-               program);
+               "or %s\n",
+               program, trivelox::platform::trace_redirect_hint());
   return trivelox::status_terminal;
 }
 
 trivelox::Workload workload;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, whose status the program ends with.
+int run(int argc, char** argv) {
   using namespace trivelox;
   platform::prepare_tool_output();
   trace::FrameRange range;
@@ -114,4 +113,10 @@ int main(int argc, char** argv) {
   tools::Output out(false);
   trace::write_trace(workload, out, range.first, range.end, text);
   return tools::finish_output(out, program, "the trace", status_success);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return trivelox::platform::finish_tool(run(argc, argv));
 }

@@ -63,9 +63,8 @@ int usage_error(const char* message, const char* argument) {
 // Static storage, as in the benchmark.
 trivelox::Workload workload;
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The run, whose status the program ends with.
+int run(int argc, char** argv) {
   using namespace trivelox;
   platform::prepare_tool_output();
   verify::Format format = verify::Format::text;
@@ -143,4 +142,10 @@ int main(int argc, char** argv) {
   }
   tools::Output out;
   return verify::deliver_report(out, findings, format);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return trivelox::platform::finish_tool(run(argc, argv));
 }

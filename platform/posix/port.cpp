@@ -30,6 +30,14 @@ bool output_is_terminal() noexcept {
   return isatty(STDOUT_FILENO);
 }
 
+int finish_tool(int status) noexcept {
+  return status;  // a terminal's window outlives the program
+}
+
+const char* trace_redirect_hint() noexcept {
+  return "redirect standard output (trivelox-trace | sha256sum)";
+}
+
 bool error_is_terminal() noexcept {
   return isatty(STDERR_FILENO);
 }

@@ -9,6 +9,8 @@
 #include <cstdio>
 
 #include "platform/fpu.h"
+#include "platform/windows/console_window.h"
+#include "platform/windows/system_host.h"
 
 namespace trivelox::platform {
 
@@ -28,6 +30,17 @@ bool output_is_terminal() noexcept {
 bool error_is_terminal() noexcept {
   DWORD mode = 0;
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), &mode) != 0;
+}
+
+int finish_tool(int status) noexcept {
+  SystemHost host(GetStdHandle(STD_ERROR_HANDLE));
+  wait_for_key_in_own_window(host);
+  return status;
+}
+
+const char* trace_redirect_hint() noexcept {
+  return "write it to a file from Command Prompt and hash the file (trivelox-trace.exe > "
+         "trace.bin, then certutil -hashfile trace.bin SHA256)";
 }
 
 int error_terminal_columns() noexcept {

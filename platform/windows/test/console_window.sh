@@ -1,11 +1,15 @@
 #!/bin/sh
-# trivelox.exe in a console, under Wine, on a pseudo-terminal of its own (script): started by
-# itself it owns its console, as when Explorer starts it, and must wait for a key after the
-# result; started from a command prompt (cmd /c) it shares the prompt's console and must not.
-#   console_window.sh RUNNER PROGRAM     (RUNNER: cmake/wine-run.sh)
+# A program in a console, under Wine, on a pseudo-terminal of its own (script): started by
+# itself it owns its console, as when Explorer starts it, and must wait for a key after its last
+# words; started from a command prompt (cmd /c) it shares the prompt's console and must not.
+#   console_window.sh RUNNER PROGRAM [LAST_WORDS STATUS]     (RUNNER: cmake/wine-run.sh)
+# LAST_WORDS is a regular expression of the line the program ends with (the benchmark's result
+# unless said), STATUS its exit status (0 unless said).
 set -u
 runner=$1
 program=$2
+last_words=${3:-"^This computer FPU can render up to [0-9]* triangles per second\$"}
+expected_status=${4:-0}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 key_after=10  # seconds: well after the run ends under Wine
@@ -40,26 +44,26 @@ on_terminal "'$runner' '$program'"
 out=$(cat "$scratch/out")
 echo "-- started by itself ($(cat "$scratch/seconds") s, status $(cat "$scratch/status")):"
 echo "$out"
-printf '%s\n' "$out" | grep -q "^This computer FPU can render up to [0-9]* triangles per second$"
-check $? "the result is shown"
-printf '%s\n' "$out" | sed -n '/triangles per second/,$p' | grep -q "^Press any key to close this window\.$"
+printf '%s\n' "$out" | grep -q "$last_words"
+check $? "its last words are shown"
+printf '%s\n' "$out" | sed -n "/${last_words#^}/,\$p" | grep -q "^Press any key to close this window\.$"
 check $? "then the prompt"
 [ "$(cat "$scratch/seconds")" -ge "$key_after" ]
 check $? "it ended only after the key ($(cat "$scratch/seconds") s, the key at $key_after s)"
-[ "$(cat "$scratch/status")" -eq 0 ]
-check $? "exit status 0"
+[ "$(cat "$scratch/status")" -eq "$expected_status" ]
+check $? "exit status $expected_status"
 
 cd "$(dirname "$program")" || exit 1
 on_terminal "'$runner' cmd /c $(basename "$program")"
 out=$(cat "$scratch/out")
 echo "-- from a command prompt ($(cat "$scratch/seconds") s, status $(cat "$scratch/status")):"
 echo "$out"
-printf '%s\n' "$out" | grep -q "^This computer FPU can render up to [0-9]* triangles per second$"
-check $? "the result is shown"
+printf '%s\n' "$out" | grep -q "$last_words"
+check $? "its last words are shown"
 ! printf '%s\n' "$out" | grep -q "Press any key"
 check $? "no prompt"
 [ "$(cat "$scratch/seconds")" -lt "$key_after" ]
 check $? "it ended before any key ($(cat "$scratch/seconds") s)"
-[ "$(cat "$scratch/status")" -eq 0 ]
-check $? "exit status 0"
+[ "$(cat "$scratch/status")" -eq "$expected_status" ]
+check $? "exit status $expected_status"
 [ "$failures" -eq 0 ]

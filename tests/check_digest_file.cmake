@@ -17,7 +17,8 @@ set(cases
   "garbage_line|${frame_10}|${frame_10}garbage\n|frame-digests.txt:16: not a digest line ('FRAME DIGEST' or 'whole-run DIGEST'): 'garbage'"
   "short_digest|${frame_7}|\n7 ${short_digest}\n|frame-digests.txt:12: a digest of 63 hexadecimal digits, not 64"
   "missing_frame|${frame_3}|\n|frame-digests.txt:8: frame 4 where frame 3 was expected"
-  "second_whole_run|${frame_3}|${frame_3}${whole_run}|frame-digests.txt:9: a second whole-run line")
+  "second_whole_run|${frame_3}|${frame_3}${whole_run}|frame-digests.txt:9: a second whole-run line"
+  "no_whole_run|${whole_run}||frame-digests.txt: no line 'whole-run <digest>'")
 set(failures "")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")

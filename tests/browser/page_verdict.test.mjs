@@ -1,6 +1,6 @@
 // The page's verdict under Node, from the worker's own code and the page maker: which frame it
 // names when several differ, a short trace, a module that exits with a failure, a timed interval
-// that starts at the clock edge, and a digests file without its whole-run line.
+// that starts at the clock edge, and known digests without the whole run's.
 //
 //   TRIVELOX_WEB=<the web folder> node --test page_verdict.test.mjs
 import assert from 'node:assert/strict';
@@ -75,10 +75,9 @@ test('the timed interval runs from the clock edge before the first dot to the la
   assert.equal(timer.laps.length, 50);
 });
 
-test('the page maker refuses a digests file that is not whole', () => {
+test('the page maker refuses known digests that are not whole', () => {
   const scratch = mkdtempSync(join(tmpdir(), 'trivelox-page-'));
   try {
-    const frames = Array.from({ length: frame_count }, (_, f) => `${f} ${digest(f)}`);
     const files = {
       template: '@KNOWN@ @REPORT@ @BENCHMARK@ @TRACE@ @WORKER@ @VERSION@', worker: '', report: '{}',
       benchmark: '', trace: '',
@@ -87,19 +86,18 @@ test('the page maker refuses a digests file that is not whole', () => {
       writeFileSync(join(scratch, name), text);
     }
     const make = (digests) => {
-      writeFileSync(join(scratch, 'digests'), digests.join('\n') + '\n');
+      writeFileSync(join(scratch, 'known'), JSON.stringify(digests));
       return spawnSync(process.execPath, [
         join(web, 'make-page.mjs'), ...Object.keys(files).flatMap((name) => [`--${name}`, join(scratch, name)]),
-        '--digests', join(scratch, 'digests'), '--out', join(scratch, 'page.html')], { encoding: 'utf8' });
+        '--known', join(scratch, 'known'), '--out', join(scratch, 'page.html')], { encoding: 'utf8' });
     };
-    const whole = `whole-run ${digest(99999)}`;
-    const made = make([...frames, whole]);
+    const made = make(known);
     assert.equal(made.status, 0, made.stderr);
     assert.deepEqual(JSON.parse(readFileSync(join(scratch, 'page.html'), 'utf8').split(' ')[0]), known);
     for (const [what, digests] of [
-      ['no whole-run line', frames],
-      ['1999 frames', [...frames.slice(0, 1999), whole]],
-      ['frames out of order', [frames[1], frames[0], ...frames.slice(2), whole]],
+      ['no whole-run digest', { frames: known.frames }],
+      ['an empty whole-run digest', { whole: '', frames: known.frames }],
+      ['1999 frames', { whole: known.whole, frames: known.frames.slice(0, 1999) }],
     ]) {
       const refused = make(digests);
       assert.notEqual(refused.status, 0, what);
@@ -107,5 +105,24 @@ test('the page maker refuses a digests file that is not whole', () => {
     }
   } finally {
     rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('the fineness counts whole ticks, truncated, and the pace the time itself', () => {
+  const page = readFileSync(join(web, 'page.html'), 'utf8');
+  const source = /\n( *)function timing\([\s\S]*?\n\1\}\n/.exec(page);
+  assert.ok(source, 'page.html has its timing function');
+  const timing = new Function(`const numerator = 400000000; ${source[0]}; return timing;`)();
+  for (const [seconds, figure_of_console, whole, figure] of [
+    [0.167, -1, 16, 25000000], [0.169, -1, 16, 25000000], [0.005, -1, 1, 400000000],
+    [0.167, 22222222, 18, 22222222],
+  ]) {
+    const t = timing(seconds, figure_of_console);
+    const what = `${seconds} s, the console's figure ${figure_of_console}`;
+    assert.equal(t.figure_whole_ticks, whole, what);
+    assert.equal(t.figure, figure, what);
+    assert.equal(t.next_figure, Math.floor(400000000 / (whole + 1)), what);
+    assert.ok(Math.abs(t.ticks - seconds * 100) < 1e-9, what);
+    assert.ok(Math.abs(t.one_core_triangles_per_second - 4000000 / seconds) < 1e-3, what);
   }
 });

@@ -106,7 +106,7 @@ TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const Tria
 // Renders frame `frame` (view angles in degrees, equal to the frame index) and calls
 // after_triangle(frame, triangle, work) once each triangle's pass is complete.
 template <class Observer>
-TRIVELOX_INLINE void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
+TRIVELOX_FRAME void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
   // Nothing computed for an earlier frame may be reused in this one.
   clobber_memory();
   const float angle = float(frame);

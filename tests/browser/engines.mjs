@@ -24,9 +24,11 @@ function program(variable, ...names) {
   if (process.env[variable]) {
     return process.env[variable];
   }
-  const found = execFileSync('sh', ['-c', names.map((n) => `command -v ${n}`).join(' || ')],
+  // A name, or a path pattern (Debian keeps MiniBrowser out of PATH).
+  const found = execFileSync('sh', ['-c', names.map((n) => (n.includes('/') ? `ls ${n} 2>/dev/null`
+                                                                           : `command -v ${n}`)).join(' || ')],
                              { encoding: 'utf8' });
-  return found.trim();
+  return found.split('\n')[0].trim();
 }
 
 // Chromium will not start as root without its sandbox turned off; nobody else needs that.
@@ -131,7 +133,9 @@ async function webkit_browser() {
   const session = async () => {
     const { sessionId } = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
-        binary: program('TRIVELOX_MINIBROWSER', 'MiniBrowser'), args: ['--automation'] } } },
+        binary: program('TRIVELOX_MINIBROWSER', 'MiniBrowser',
+                        '/usr/lib/*/webkit2gtk-4.1/MiniBrowser', '/usr/lib/*/webkit2gtk-4.0/MiniBrowser'),
+        args: ['--automation'] } } },
     });
     return `/session/${sessionId}`;
   };

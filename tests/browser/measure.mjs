@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Times the benchmark's frame loop side by side, in one run: the native build (trivelox-verify's
 // timed run of the frame loop alone), the WebAssembly module under Node (cmake/wasi-run.mjs, as
-// the project runs it) and in each browser engine (the page: engines.mjs), interleaved; each
+// the project runs it: the figure the program prints) and in each browser engine (the page: engines.mjs), interleaved; each
 // figure is the median of RUNS runs, each browser run after the page's untimed warm-up. Then one
 // Verify per engine, with the largest resident size that any one process of the browser reached
 // while it ran (sampled from /proc every 50 ms).
@@ -10,7 +10,7 @@
 //   e.g. xvfb-run -a node tests/browser/measure.mjs build/default build/wasm32-wasi 7
 //
 // Put it alone on a core with taskset; the browsers' own processes then share it.
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -28,16 +28,12 @@ function native_seconds() {
   return Number(/^timed run: +([0-9.]+) ticks/m.exec(report)[1]) / 100;
 }
 
-// The runner's timing of its own run: the time between the first dot and the result line.
+// The runner's run of the benchmark, as the program itself times it: whole ticks of 100 Hz, from
+// the figure it prints (one tick is 10 ms: the coarsest of these figures).
 function node_seconds() {
-  const script = `
-    const { spawn } = require('node:child_process');
-    const child = spawn(process.execPath, [${JSON.stringify(runner)}, ${JSON.stringify(resolve(wasm_build, 'trivelox.wasm'))}],
-                        { stdio: ['ignore', 'ignore', 'pipe'] });
-    let first = 0, last = 0;
-    child.stderr.on('data', (d) => { const now = performance.now(); if (d.includes('.') && !first) first = now; last = now; });
-    child.on('exit', () => console.log((last - first) / 1000));`;
-  return Number(execFileSync(process.execPath, ['-e', script], { encoding: 'utf8' }));
+  const module = resolve(wasm_build, 'trivelox.wasm');
+  const out = spawnSync(process.execPath, [runner, module], { encoding: 'utf8' }).stderr;
+  return 400000000 / Number(/render up to (\d+) triangles/.exec(out)[1]) / 100;
 }
 
 async function page_seconds(browser) {
@@ -89,7 +85,7 @@ async function verify_peak(browser) {
   await page.value(`document.getElementById('verify').click()`);
   await page.wait_for(`document.getElementById('phase').textContent === 'Verified.'`, 240_000);
   clearInterval(sampler);
-  const verdict = (await page.value(`document.getElementById('report').textContent`)).split('\n')[0];
+  const verdict = await page.value(`document.querySelector('#report .line .text').textContent`);
   await page.close();
   return { peak, verdict };
 }

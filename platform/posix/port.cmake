@@ -1,5 +1,6 @@
 # The POSIX port (Linux on every processor the presets name).
-set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp)
+set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp
+                          ../posix_like/streams.cpp)
 set(TRIVELOX_PORT_MAIN ${CMAKE_CURRENT_LIST_DIR}/../posix_like/trivelox_main.cpp)
 set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp test/affinity.cpp
                                 test/midnight_test.cpp test/machine_files_test.cpp)

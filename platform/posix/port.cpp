@@ -26,30 +26,9 @@ void start_up() noexcept {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-bool output_is_terminal() noexcept {
-  return isatty(STDOUT_FILENO);
-}
-
-int finish_tool(int status) noexcept {
-  return status;  // a terminal's window outlives the program
-}
-
-const char* trace_redirect_hint() noexcept {
-  return "redirect standard output (trivelox-trace | sha256sum)";
-}
-
-bool error_is_terminal() noexcept {
-  return isatty(STDERR_FILENO);
-}
-
 int error_terminal_columns() noexcept {
   winsize size{};
   return ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-}
-
-// A POSIX stream has no text mode: its bytes go out as they are.
-bool set_binary_output() noexcept {
-  return true;
 }
 
 bool hold_closed_standard_streams() noexcept {

@@ -1,6 +1,7 @@
 # The WASI port: WebAssembly programs (WASI preview 1 commands) run by a WASI embedder, Node's
 # node:wasi for the tests (cmake/wasi-run.mjs) or the page trivelox.html in a browser (web/).
-set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp)
+set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp
+                          ../posix_like/streams.cpp)
 set(TRIVELOX_PORT_MAIN ${CMAKE_CURRENT_LIST_DIR}/../posix_like/trivelox_main.cpp)
 set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/affinity.cpp)
 # Debian has no GoogleTest libraries for wasm32, and a WebAssembly build's programs are no Debian

@@ -18,30 +18,9 @@ void start_up() noexcept {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
-bool output_is_terminal() noexcept {
-  return isatty(STDOUT_FILENO);
-}
-
-int finish_tool(int status) noexcept {
-  return status;  // a terminal's window outlives the program
-}
-
-const char* trace_redirect_hint() noexcept {
-  return "redirect standard output (trivelox-trace | sha256sum)";
-}
-
-bool error_is_terminal() noexcept {
-  return isatty(STDERR_FILENO);
-}
-
 // WASI does not tell a terminal's size.
 int error_terminal_columns() noexcept {
   return 0;
-}
-
-// A WASI stream has no text mode: its bytes go out as they are.
-bool set_binary_output() noexcept {
-  return true;
 }
 
 // WASI has no null device to open in a closed stream's place (a program sees only the

@@ -23,6 +23,7 @@
 #include "host_pipe.h"
 #include "platform/posix_like/system_host.h"
 #include "platform/posix_like/test/console_faults.h"
+#include "platform/posix_like/test/time_of_day_text.h"
 
 namespace trivelox::platform {
 namespace {
@@ -84,14 +85,6 @@ struct ScriptedClocks : SystemCalls {
   timespec monotonic_clock() noexcept { return to_timespec(*monotonic); }
 };
 
-std::string show(std::uint32_t hundredths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned(hundredths / 360000),
-                unsigned(hundredths / 6000 % 60), unsigned(hundredths / 100 % 60),
-                unsigned(hundredths % 100));
-  return text;
-}
-
 // A steady clock far from zero, off any hundredth.
 constexpr std::int64_t uptime = 987'654 * ns_per_second + 123'456'789;
 constexpr std::int64_t ms = 1'000'000;
@@ -132,7 +125,7 @@ TEST(HostClock, GivesTheWallClockInTheLocalTimeZoneAndTheSteadyClock) {
     std::int64_t wall = c.wall;
     std::int64_t monotonic = uptime;
     BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
-    EXPECT_EQ(show(host.hundredths_of_day()), c.time_of_day) << c.name;
+    EXPECT_EQ(time_of_day_text(host.hundredths_of_day()), c.time_of_day) << c.name;
     EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
   EXPECT_EQ(SystemHost::steady_per_second(), std::uint64_t(ns_per_second));

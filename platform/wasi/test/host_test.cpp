@@ -18,6 +18,7 @@
 #include "driver/console.h"
 #include "driver/tick_clock.h"
 #include "platform/posix_like/test/console_faults.h"
+#include "platform/posix_like/test/time_of_day_text.h"
 #include "platform/wasi/system_host.h"
 
 namespace trivelox::platform {
@@ -88,14 +89,6 @@ struct ScriptedClocks : SystemCalls {
   timespec monotonic_clock() noexcept { return to_timespec(*monotonic); }
 };
 
-std::string show(std::uint32_t hundredths) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%02u:%02u.%02u", unsigned(hundredths / 360000),
-                unsigned(hundredths / 6000 % 60), unsigned(hundredths / 100 % 60),
-                unsigned(hundredths % 100));
-  return text;
-}
-
 // 2026-06-15 10:00:00 UTC (days since the epoch times a day), and a steady clock far from zero.
 constexpr std::int64_t morning = 20619 * 24 * hour + 10 * hour;
 constexpr std::int64_t uptime = 987'654 * ns_per_second + 123'456'789;
@@ -122,7 +115,7 @@ TEST(HostClock, GivesTheRealtimeClockByTheHandedOffsetAndTheSteadyClock) {
     std::int64_t wall = c.wall;
     std::int64_t monotonic = uptime;
     BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
-    EXPECT_EQ(show(host.hundredths_of_day()), c.time_of_day) << c.name;
+    EXPECT_EQ(time_of_day_text(host.hundredths_of_day()), c.time_of_day) << c.name;
     EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
 }

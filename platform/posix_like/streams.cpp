@@ -1,0 +1,30 @@
+// The standard streams as the POSIX-like ports (posix/, wasi/) both have them: a terminal is a
+// terminal to isatty, and a stream has no text mode.
+#include <unistd.h>
+
+#include "platform/port.h"
+
+namespace trivelox::platform {
+
+bool output_is_terminal() noexcept {
+  return isatty(STDOUT_FILENO);
+}
+
+int finish_tool(int status) noexcept {
+  return status;  // a terminal's window outlives the program
+}
+
+const char* trace_redirect_hint() noexcept {
+  return "redirect standard output (trivelox-trace | sha256sum)";
+}
+
+bool error_is_terminal() noexcept {
+  return isatty(STDERR_FILENO);
+}
+
+// The bytes go out as they are.
+bool set_binary_output() noexcept {
+  return true;
+}
+
+}  // namespace trivelox::platform

@@ -3,8 +3,13 @@
 #include "bench/benchmarks.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -122,7 +127,15 @@ void BM_frame(benchmark::State& state) {
 void BM_frame_threads(benchmark::State& state) {
   // Threads inherit the floating-point setting on POSIX hosts; this holds on every host.
   platform::reset_fpu();
-  const auto own = std::make_unique<ThreadWorkload>();
+  const std::unique_ptr<ThreadWorkload> own(new (std::nothrow) ThreadWorkload);
+  if (!own) {
+    // The row ends with the library's error line; the loop is still entered, empty, so that the
+    // other threads meet this one at its start and end.
+    state.SkipWithError("not enough memory for this thread's workload");
+    for (auto _ : state) {
+    }
+    return;
+  }
   prepare_workload(own->load);
   time_frames(state, own->load);
 }
@@ -171,16 +184,57 @@ std::vector<int> thread_counts() {
   return counts;
 }
 
-void register_benchmarks() {
+int startable_threads(int wanted, std::string& refused) {
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
+  std::vector<std::thread> threads;
+  try {
+    while (int(threads.size()) < wanted) {
+      // Each with the workload a row's thread makes (and so the memory its allocator takes).
+      threads.emplace_back([&] {
+        const auto own = std::make_unique<ThreadWorkload>();
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+      });
+    }
+  } catch (const std::system_error& e) {
+    refused = e.what();
+  }
+  {
+    std::lock_guard lock(gate);
+    open = true;
+  }
+  opened.notify_all();
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return int(threads.size());
+}
+
+int register_benchmarks() {
+  int left_out = 0;
   for (const Case& b : all) {
     benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(b.name, b.function);
     if (b.threaded) {
       registered->UseRealTime();
-      for (int n : thread_counts()) {
-        registered->Threads(n);
+      const std::vector<int> counts = thread_counts();
+      std::string refused;
+      const int startable = startable_threads(counts.back() - 1, refused);
+      for (int n : counts) {
+        if (n - 1 <= startable) {
+          registered->Threads(n);
+        } else {
+          ++left_out;
+          std::fprintf(stderr,
+                       "%s: %s/real_time/threads:%d left out: the system starts %d threads at "
+                       "once here, not %d (%s)\n",
+                       bench_program, b.name, n, startable + 1, n, refused.c_str());
+        }
       }
     }
   }
+  return left_out;
 }
 
 // The same values, in the same order, as the benchmark's frame stores them. A camera point's

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     return trivelox::status_usage;
   }
   trivelox::bench::add_build_context();
-  trivelox::bench::register_benchmarks();
+  const int left_out = trivelox::bench::register_benchmarks();
 
   bool results_lost = false;
   std::unique_ptr<benchmark::BenchmarkReporter> results;
@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
   int status = trivelox::status_success;
   if (matched == 0) {
     std::fprintf(stderr,
-                 "%s: no benchmark matches the filter '%s'; --benchmark_list_tests lists them\n",
-                 program, trivelox::platform::printable(benchmark::GetBenchmarkFilter()).c_str());
+                 "%s: no benchmark matches the filter '%s'%s; --benchmark_list_tests lists them\n",
+                 program, trivelox::platform::printable(benchmark::GetBenchmarkFilter()).c_str(),
+                 left_out > 0 ? " that can run here" : "");
     status = trivelox::status_usage;
   }
   if (!trivelox::bench::standard_output_delivered(output_closed, "the results")) {

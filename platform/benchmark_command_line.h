@@ -28,7 +28,7 @@ inline constexpr const char* benchmark_usage =
     "  --help     show this text\n"
     "  --version  show the version and the commit it was built from\n"
     "\n"
-    "Exit status: %d after a run (whatever became of its prints) and when the help or the\n"
+    "Exit status: %d when the run completes (whatever became of its prints) or the help or the\n"
     "version was written, %d on any other argument, %d when the help or the version could not\n"
     "be written to standard output.\n";
 

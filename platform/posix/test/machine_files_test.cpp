@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/printable.h"
 
 namespace trivelox::platform {
 namespace {
@@ -272,6 +273,49 @@ TEST(MachineFiles, TheProgramsSayUnknownForWhatTheyCouldNotRead) {
                             R"("trivelox_logical_cpus": "unknown")", R"("trivelox_os": "B")"}) {
     EXPECT_NE(bench->find(field), std::string::npos) << field << " in\n" << *bench;
   }
+#endif
+}
+
+// Well-formed UTF-8 throughout.
+bool utf8(std::string_view text) {
+  for (std::size_t length = 0; !text.empty(); text.remove_prefix(length)) {
+    if ((length = utf8_sequence_length(text)) == 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Names that are not UTF-8 (Latin-1), or that hold a terminal's control bytes, leave every report
+// whole and readable: the text shows those bytes escaped, the JSON stays valid UTF-8.
+TEST(MachineFiles, NamesOfAnyBytesLeaveEveryReportWhole) {
+  if (*TRIVELOX_VERIFY_PATH == '\0') {
+    GTEST_SKIP() << "this build has no trivelox-verify";
+  }
+  const Texts hostile{"model name\t: Fast\xE9 \x1B[2J CPU\n", "PRETTY_NAME=\"Deb\xE9ian\"\n",
+                      nullptr};
+  const auto text = in_child(hostile, {}, [] { run(TRIVELOX_VERIFY_PATH, {}); });
+  SKIP_WITHOUT_PRIVATE_MOUNTS(text);
+  for (const char* line :
+       {"\nprocessor:    Fast\\xE9 \\x1B[2J CPU\n", "\nOS:           Deb\\xE9ian\n"}) {
+    EXPECT_NE(text->find(line), std::string::npos) << line << " in\n" << *text;
+  }
+  const auto json = in_child(hostile, {}, [] { run(TRIVELOX_VERIFY_PATH, {"--json"}); });
+  SKIP_WITHOUT_PRIVATE_MOUNTS(json);
+  EXPECT_TRUE(utf8(*json)) << *json;
+  for (const char* field :
+       {"\"cpu_model\": \"Fast\xEF\xBF\xBD \\u001b[2J CPU\"", "\"os\": \"Deb\xEF\xBF\xBDian\""}) {
+    EXPECT_NE(json->find(field), std::string::npos) << field << " in\n" << *json;
+  }
+#if defined(TRIVELOX_BENCH_PATH)
+  const auto bench = in_child(hostile, {}, [] {
+    run(TRIVELOX_BENCH_PATH, {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001",
+                              "--benchmark_format=json"});
+  });
+  SKIP_WITHOUT_PRIVATE_MOUNTS(bench);
+  EXPECT_TRUE(utf8(*bench)) << *bench;
+  EXPECT_EQ(bench->find('\x1B'), std::string::npos) << *bench;
+  EXPECT_NE(bench->find("\"trivelox_os\": \"Deb\\\\xE9ian\""), std::string::npos) << *bench;
 #endif
 }
 

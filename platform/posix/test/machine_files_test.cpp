@@ -41,8 +41,10 @@ struct Texts {
   const char* lib_os_release = nullptr;
 };
 
-// The affinity read: as the kernel gives it, refused with `error` for a mask smaller than
-// `smallest` bytes (a machine with more CPUs than the mask holds: EINVAL), or for every mask.
+// The process's affinity read (`sched_getaffinity(0, ...)`): as the kernel gives it, refused
+// with `error` for a mask smaller than `smallest` bytes (a machine with more CPUs than the mask
+// holds: EINVAL), or for every mask. A read by thread id is left alone: the C library reads a
+// new thread's own that way, and the sanitizers' runtime cannot start a thread without it.
 struct Affinity {
   int error = 0;  // 0: untouched
   std::uint32_t smallest = UINT32_MAX;
@@ -52,12 +54,16 @@ bool filter_affinity(const Affinity& a) {
   if (a.error == 0) {
     return true;
   }
-  const std::uint32_t size_arg =
-      offsetof(seccomp_data, args[1]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+  constexpr std::uint32_t high_half = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 0 : 4;
+  constexpr std::uint32_t low_half = 4 - high_half;
   sock_filter code[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sched_getaffinity, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, size_arg),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_sched_getaffinity, 0, 7),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]) + low_half),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]) + high_half),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]) + low_half),
       BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, a.smallest, 1, 0),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (std::uint32_t(a.error) & SECCOMP_RET_DATA)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),

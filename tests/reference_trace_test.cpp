@@ -201,6 +201,8 @@ TEST(ReferenceTrace, APipeIsReadAsAStream) {
       EXPECT_EQ(reference.read_frame(5, bytes), "");
       EXPECT_EQ(reference.read_frame(3, bytes), "") << "the first frame is kept";
       EXPECT_TRUE(contains(reference.read_frame(4, bytes), "frame 4 has passed"));
+      EXPECT_TRUE(contains(reference.read_frame(5, bytes), "frame 5 has passed"))
+          << "the last frame read is not kept either";
       EXPECT_TRUE(contains(reference.read_frame(2, bytes), "holds frames 3 to 5, not frame 2"));
     } else {
       EXPECT_TRUE(contains(reference.read_frame(9, bytes), "holds frames 3 to 6, not frame 9"))

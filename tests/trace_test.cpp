@@ -173,6 +173,22 @@ TEST(TraceFormat, OutputAfterAFailureIsNotDeliveredAndTheFailureStays) {
   EXPECT_EQ(testing::captured_output, "");
 }
 
+// Formatted text of any length is gathered whole: shorter and longer than the formatting buffer,
+// and exactly as long.
+TEST(TraceFormat, FormattedTextOfEveryLengthIsGatheredWhole) {
+  for (const std::size_t length : {0u, 1u, 510u, 511u, 512u, 513u, 5000u}) {
+    std::string text(length, 'x');
+    for (std::size_t i = 0; i < length; ++i) {
+      text[i] = char('a' + i % 26);
+    }
+    testing::captured_output.clear();
+    tools::Output out(true, testing::capture_output);
+    out.printf("%s", text.c_str());
+    ASSERT_TRUE(out.flush());
+    EXPECT_EQ(testing::captured_output, text) << length << " bytes";
+  }
+}
+
 TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
   for (const testing::FrameRangeCase& c : testing::frame_range_cases) {
     const std::optional<FrameRange> got = parse_frame_range(c.text);

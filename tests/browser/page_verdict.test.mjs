@@ -114,7 +114,8 @@ test('the fineness counts whole ticks, truncated, and the pace the time itself',
   assert.ok(source, 'page.html has its timing function');
   const timing = new Function(`const numerator = 400000000; ${source[0]}; return timing;`)();
   for (const [seconds, figure_of_console, whole, figure] of [
-    [0.167, -1, 16, 25000000], [0.169, -1, 16, 25000000], [0.005, -1, 1, 400000000],
+    [0.167, -1, 16, 25000000], [0.169, -1, 16, 25000000], [0.135, -1, 13, 30769230],
+    [0.005, -1, 1, 400000000],
     [0.167, 22222222, 18, 22222222],
   ]) {
     const t = timing(seconds, figure_of_console);

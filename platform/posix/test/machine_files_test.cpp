@@ -121,8 +121,9 @@ constexpr int no_private_mounts = 99;
 
 // What `body` writes to standard output in a child that sees `texts` and `affinity`; nullopt
 // where this host allows no private mounts or no filter.
+// A body that runs a program may end with any status the program gives (a verdict, say).
 std::optional<std::string> in_child(const Texts& texts, const Affinity& affinity,
-                                    const std::function<void()>& body) {
+                                    const std::function<void()>& body, bool any_status = false) {
   char folder[] = "/tmp/trivelox-machine-XXXXXX";
   if (mkdtemp(folder) == nullptr) {
     return std::nullopt;
@@ -161,7 +162,8 @@ std::optional<std::string> in_child(const Texts& texts, const Affinity& affinity
   if (WIFEXITED(status) && WEXITSTATUS(status) == no_private_mounts) {
     return std::nullopt;
   }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && (any_status || WEXITSTATUS(status) == 0))
+      << "child status " << status;
   return out;
 }
 
@@ -257,23 +259,28 @@ TEST(MachineFiles, TheProgramsSayUnknownForWhatTheyCouldNotRead) {
     GTEST_SKIP() << "this build has no trivelox-verify";
   }
   const Texts nothing{"processor\t: 0\r\n", nullptr, "PRETTY_NAME=\"Quoted OS 1\"\r\n"};
-  const auto text = in_child(nothing, {EPERM}, [] { run(TRIVELOX_VERIFY_PATH, {}); });
+  const auto text = in_child(
+      nothing, {EPERM}, [] { run(TRIVELOX_VERIFY_PATH, {}); }, true);
   SKIP_WITHOUT_PRIVATE_MOUNTS(text);
   for (const char* line : {"\nprocessor:    unknown\n", "\nlogical CPUs: unknown\n",
                            "\nOS:           Quoted OS 1\n"}) {
     EXPECT_NE(text->find(line), std::string::npos) << line << " in\n" << *text;
   }
-  const auto json = in_child(nothing, {EPERM}, [] { run(TRIVELOX_VERIFY_PATH, {"--json"}); });
+  const auto json = in_child(
+      nothing, {EPERM}, [] { run(TRIVELOX_VERIFY_PATH, {"--json"}); }, true);
   SKIP_WITHOUT_PRIVATE_MOUNTS(json);
   for (const char* field :
        {R"("cpu_model": "unknown")", R"("logical_cpus": "unknown")", R"("os": "Quoted OS 1")"}) {
     EXPECT_NE(json->find(field), std::string::npos) << field << " in\n" << *json;
   }
 #if defined(TRIVELOX_BENCH_PATH)
-  const auto bench = in_child({"model name\t: Bench CPU\n", "NAME=B\n", nullptr}, {EPERM}, [] {
-    run(TRIVELOX_BENCH_PATH, {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001",
-                              "--benchmark_format=json"});
-  });
+  const auto bench = in_child(
+      {"model name\t: Bench CPU\n", "NAME=B\n", nullptr}, {EPERM},
+      [] {
+        run(TRIVELOX_BENCH_PATH, {"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001",
+                                  "--benchmark_format=json"});
+      },
+      true);
   SKIP_WITHOUT_PRIVATE_MOUNTS(bench);
   for (const char* field : {R"("trivelox_cpu_model": "Bench CPU")",
                             R"("trivelox_logical_cpus": "unknown")", R"("trivelox_os": "B")"}) {

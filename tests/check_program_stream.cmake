@@ -3,7 +3,7 @@
 # CR LF line ends, the rate in plain decimal digits no larger than 400000000.
 #   -DPROGRAM=<path> -DOUT=<folder for the captured streams> [-DEMULATOR=<path>]
 # The streams are captured in files, byte for byte, and compared in hexadecimal.
-execute_process(COMMAND ${EMULATOR} ${PROGRAM}
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ignored --arguments
                 OUTPUT_FILE ${OUT}/stdout.bin ERROR_FILE ${OUT}/stderr.bin RESULT_VARIABLE status)
 file(READ ${OUT}/stdout.bin out HEX)
 file(READ ${OUT}/stderr.bin err HEX)

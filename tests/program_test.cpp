@@ -76,6 +76,7 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
   } cases[] = {
       // The first case's processor time is the yardstick of a whole run.
       {"standard error a file", {}, Sink::captured},
+      {"arguments, ignored", {"--help", "-v", "frames=1"}, Sink::captured},
       {"standard error a full non-blocking pipe, slowly drained", {}, Sink::slow_nonblocking_pipe},
       {"standard error closed", {}, Sink::closed},
       {"standard error on a full device", {}, Sink::full_device},

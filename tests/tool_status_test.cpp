@@ -38,7 +38,6 @@ struct Tool {
 
 constexpr Tool trace{"trivelox-trace", TRIVELOX_TRACE_PATH, true};
 constexpr Tool verify{"trivelox-verify", TRIVELOX_VERIFY_PATH, true};
-constexpr Tool benchmark{"trivelox", TRIVELOX_PATH, true};
 
 constexpr long bytes_per_frame = 2000 * 96;
 
@@ -167,16 +166,6 @@ std::vector<Row> rows() {
       row("trace_version_full", trace, {"--version"})
           .out(Sink::full_device)
           .ends(status_output_lost, "could not write the version"),
-      row("benchmark_help", benchmark, {"--help"}).says("trivelox --help | --version"),
-      row("benchmark_help_short", benchmark, {"-h"}).says(exit_status_line(status_success)),
-      row("benchmark_version", benchmark, {"--version"}).says("trivelox " TRIVELOX_VERSION),
-      row("benchmark_version_full", benchmark, {"--version"})
-          .out(Sink::full_device)
-          .ends(status_output_lost, "could not write the version"),
-      row("benchmark_unknown_argument", benchmark, {"-v"})
-          .ends(status_usage, "trivelox: unknown argument '-v'"),
-      row("benchmark_argument_after_help", benchmark, {"--help", "frames=1"})
-          .ends(status_usage, "unknown argument 'frames=1'"),
       row("verify_help", verify, {"--help"})
           .says(std::to_string(status_output_lost) + " when the report could not be written"),
       row("verify_help_short", verify, {"-h"})

@@ -1,7 +1,7 @@
 // The program's entry on Windows: start-up, the clock's zero point, one run, the wait for a key
-// where the console window is the program's own (started from Explorer), the process end.
+// where the console window is the program's own (started from Explorer), the process end. The
+// command line is ignored.
 #include "driver/benchmark.h"
-#include "platform/benchmark_command_line.h"
 #include "platform/exit_status.h"
 #include "platform/port.h"
 #include "platform/windows/console_window.h"
@@ -11,11 +11,7 @@ namespace {
 trivelox::Benchmark benchmark;  // static storage, zero at program start
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (const int answered = trivelox::platform::answer_benchmark_command_line(argc, argv);
-      answered >= 0) {
-    return answered;
-  }
+int main() {
   // The C runtime's standard error stream is not used: the host writes to the handle itself.
   trivelox::platform::start_up();
   trivelox::platform::SystemHost host(GetStdHandle(STD_ERROR_HANDLE));

@@ -3,8 +3,8 @@
 # every kind (a folder, a FIFO, the null device, a missing file, a short file, bytes that are not
 # UTF-8, control bytes) and junk, each run bounded in time. Every run must end with a status of
 # the programs' own (0, 2, 3 or 4; none by a signal), write no sanitizer's report, and hand
-# standard error only well-formed UTF-8 without a control byte but the line feed (the
-# benchmark's own stream, which has carriage returns, is not fuzzed: a junk argument ends it).
+# standard error only well-formed UTF-8 without a control byte but the line feed. The benchmark
+# itself is not fuzzed: it ignores its arguments, and its stream has carriage returns.
 #   fuzz_arguments.sh BUILD_DIR COUNT
 set -u
 build=$1 count=$2
@@ -24,7 +24,7 @@ pieces=(--json --against --against= --help -h --version --frames --frames= --tex
         $'\e[2J' $'a\rb' $'\x7f' $'\xc2\x9b' --benchmark_filter=BM_set_view$ --benchmark_min_time=x
         --benchmark_repetitions=0 --benchmark_format=bogus --benchmark_context=trivelox_x=1
         $'--benchmark_filter=(\e[2J' $'--benchmark_out=/nonexistent/\e')
-programs=(trivelox-trace trivelox-verify trivelox)
+programs=(trivelox-trace trivelox-verify)
 [ -x "$build/trivelox-bench" ] && programs+=(trivelox-bench)
 RANDOM=20261225
 failures=0
@@ -33,10 +33,10 @@ for ((i = 0; i < count; i++)); do
   [ -x "$build/$program" ] || continue
   args=()
   for ((n = RANDOM % 4; n >= 0; n--)); do args+=("${pieces[RANDOM % ${#pieces[@]}]}"); done
-  # A whole run of the benchmark, the verifier or the trace is minutes under the sanitizers:
-  # junk ends the first two before their work, and the trace's range is kept small.
+  # A whole run of the bench, the verifier or the trace is minutes under the sanitizers: junk
+  # ends the first two before their work, and the trace's range is kept small.
   case $program in
-    trivelox | trivelox-bench) args+=("junk$RANDOM") ;;
+    trivelox-bench) args+=("junk$RANDOM") ;;
     trivelox-trace) args+=(--frames 0:1) ;;
     trivelox-verify)
       if ((RANDOM % 2)); then

@@ -76,11 +76,12 @@ TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const Tria
 // The pass of one triangle under the current view: project its three vertices, copying each
 // camera point as it comes, set up its gradients and evaluate them at the three screen points.
 // Returns t, through the pass's last barrier: the caller counts on from the value returned.
-[[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t) noexcept {
+// The pass's values go to `work`: the workload's own record, or a place of the caller's.
+[[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t,
+                                                  TriangleWork& work) noexcept {
   ViewTransform& view = load.view;
   PerspectiveGradients& gradients = load.gradients;
   const TriangleTable& scene = load.scene;
-  TriangleWork& work = load.work;
 
   const ProjectedVertex v0 = project_and_copy(view, scene, t, 0, work);
   const ProjectedVertex v1 = project_and_copy(view, scene, t, 1, work);
@@ -103,17 +104,30 @@ TRIVELOX_INLINE ProjectedVertex project_and_copy(ViewTransform& view, const Tria
   return publish_through(gradients, work, t);
 }
 
+[[nodiscard]] TRIVELOX_INLINE int render_triangle(Workload& load, int t) noexcept {
+  return render_triangle(load, t, load.work);
+}
+
+// Where a triangle's pass leaves its values: by default the workload's one record, which every
+// triangle overwrites.
+struct OwnRecord {
+  TriangleWork& operator()(Workload& load, int) const noexcept { return load.work; }
+};
+
 // Renders frame `frame` (view angles in degrees, equal to the frame index) and calls
-// after_triangle(frame, triangle, work) once each triangle's pass is complete.
-template <class Observer>
-TRIVELOX_FRAME void render_frame(Workload& load, int frame, Observer&& after_triangle) noexcept {
+// after_triangle(frame, triangle, work) once each triangle's pass is complete; each pass leaves
+// its values in place(load, triangle).
+template <class Observer, class Place = OwnRecord>
+TRIVELOX_FRAME void render_frame(Workload& load, int frame, Observer&& after_triangle,
+                                 Place&& place = Place{}) noexcept {
   // Nothing computed for an earlier frame may be reused in this one.
   clobber_memory();
   const float angle = float(frame);
   load.view.set_view(viewing_distance, angle, angle);
   for (int t = 0; t < triangle_count; ++t) {
-    t = render_triangle(load, t);
-    after_triangle(frame, t, static_cast<const TriangleWork&>(load.work));
+    TriangleWork& work = place(load, t);
+    t = render_triangle(load, t, work);
+    after_triangle(frame, t, static_cast<const TriangleWork&>(work));
   }
 }
 

@@ -14,14 +14,17 @@ struct EveryFrame {
 
 // Renders frames [first, end) in order, each with render_frame (after_triangle sees each finished
 // triangle), then calls after_frame(frame), which says whether to go on. Returns the frame after
-// the last one rendered: `end` when every frame ran. Inlined, so that each caller's loop
+// the last one rendered: `end` when every frame ran. Each pass leaves its values in
+// place(load, triangle), by default the workload's own record. Inlined, so that each caller's loop
 // addresses its own workload directly, as the program's does.
-template <class TriangleObserver = NoObserver, class FrameObserver = EveryFrame>
+template <class TriangleObserver = NoObserver, class FrameObserver = EveryFrame,
+          class Place = OwnRecord>
 TRIVELOX_INLINE int run_frames(Workload& load, int first, int end,
                                TriangleObserver&& after_triangle = TriangleObserver{},
-                               FrameObserver&& after_frame = FrameObserver{}) {
+                               FrameObserver&& after_frame = FrameObserver{},
+                               Place&& place = Place{}) {
   for (int frame = first; frame < end; ++frame) {
-    render_frame(load, frame, after_triangle);
+    render_frame(load, frame, after_triangle, place);
     if (!after_frame(frame)) {
       return frame + 1;
     }

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 
 #include "driver/frame.h"
@@ -30,6 +32,13 @@ inline constexpr std::array<std::string_view, values_per_record> value_names = {
     "w of vertex 1",  "u of vertex 2",  "v of vertex 2",  "w of vertex 2"};
 
 using Values = std::array<float, values_per_record>;
+
+// A pass's values lie in the record's order with nothing between them, so the bytes of a
+// TriangleWork, once encoded in place, are its record: a frame's passes can leave their values
+// straight in the frame's records.
+static_assert(sizeof(TriangleWork) == bytes_per_record && offsetof(TriangleWork, camera) == 24 &&
+              offsetof(TriangleWork, sample) == 60 && sizeof(ScreenPoint) == 8 &&
+              sizeof(CameraPoint) == 12 && sizeof(GradientSample) == 12);
 using Record = std::array<unsigned char, bytes_per_record>;
 static_assert(sizeof(Record) == bytes_per_record, "records lie back to back in a frame's bytes");
 
@@ -77,23 +86,73 @@ inline std::uint32_t little_endian(std::uint32_t bits) noexcept {
   }
 }
 
-// Writes the record of `work` to `out`: one 4-byte store per value, every byte written once.
-// A record seldom holds a NaN: without one, found by one comparison per value and no branch,
-// every value's bits go out as they are; with one, each value is looked at on its own.
-inline void encode_record(const TriangleWork& work, unsigned char* out) noexcept {
-  bool nan = false;
-  for_each_value(work, [&nan](std::size_t, float value) { nan |= std::isnan(value); });
-  if (nan) [[unlikely]] {
-    for_each_value(work, [out](std::size_t i, float value) {
-      const std::uint32_t word = little_endian(canonical_bits(value));
-      std::memcpy(out + 4 * i, &word, 4);
-    });
-    return;
+// Writes the values of `work` to `out` as the processor holds them: one 4-byte store per value,
+// every byte written once, nothing looked at. The bytes become the record once encode_in_place
+// has run over them.
+inline void copy_record(const TriangleWork& work, unsigned char* out) noexcept {
+  for_each_value(work, [out](std::size_t i, float value) { std::memcpy(out + 4 * i, &value, 4); });
+}
+
+// Turns `count` records written by copy_record, back to back at `bytes`, into the trace's:
+// every NaN the one quiet NaN, every value in the trace's byte order. One pass over the words
+// with no branch, so that the compiler may do several at once; a frame's records go through it
+// together, after the frame.
+inline void encode_in_place(unsigned char* bytes, std::size_t count) noexcept {
+  unsigned char* const end = bytes + count * bytes_per_record;
+  unsigned char* at = bytes;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Four words at a time, as the vector unit does them where there is one; the compiler's own
+    // vectoriser is off for the whole build.
+    using Words = std::uint32_t __attribute__((vector_size(16)));
+    static_assert(bytes_per_record % sizeof(Words) == 0);
+    for (; at != end; at += sizeof(Words)) {
+      Words w;
+      std::memcpy(&w, at, sizeof w);
+      const Words nan = (w << 1) > 0xFF000000u;  // all ones in a NaN's lane
+      w = (w & ~nan) | (canonical_nan & nan);
+      std::memcpy(at, &w, sizeof w);
+    }
   }
-  for_each_value(work, [out](std::size_t i, float value) {
-    const std::uint32_t word = little_endian(std::bit_cast<std::uint32_t>(value));
-    std::memcpy(out + 4 * i, &word, 4);
-  });
+  for (; at != end; at += 4) {
+    float value;
+    std::memcpy(&value, at, 4);
+    const std::uint32_t word = little_endian(canonical_bits(value));
+    std::memcpy(at, &word, 4);
+  }
+}
+
+// A frame's records, in one buffer that the frame's passes leave their values in, each in its
+// own record (the buffer is not zero-filled: every byte is written before it is read). encode()
+// then makes them the trace's bytes where they lie. Keep the address from records() in a local
+// variable: from `new`, the compiler knows that the passes' stores to it change nothing the loop
+// keeps in registers, which it cannot know of a pointer it loads from this object.
+class FrameRecords {
+ public:
+  explicit FrameRecords(std::size_t count) : count_(count), bytes_(new Record[count]) {}
+
+  Record* records() const noexcept { return bytes_.get(); }
+
+  // Where the pass of triangle t of records `frame` leaves its values.
+  static TriangleWork& place(Record* frame, int t) noexcept {
+    return *std::launder(reinterpret_cast<TriangleWork*>(frame[t].data()));
+  }
+
+  // The frame's bytes, encoded in place; `size()` of them.
+  const unsigned char* encode() noexcept {
+    encode_in_place(bytes_[0].data(), count_);
+    return bytes_[0].data();
+  }
+  std::size_t size() const noexcept { return count_ * bytes_per_record; }
+
+ private:
+  std::size_t count_;
+  std::unique_ptr<Record[]> bytes_;
+};
+
+// Writes the record of `work` to `out`.
+inline void encode_record(const TriangleWork& work, unsigned char* out) noexcept {
+  copy_record(work, out);
+  encode_in_place(out, 1);
 }
 
 inline Record encode_record(const TriangleWork& work) noexcept {

@@ -95,6 +95,33 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
   }
 }
 
+// A frame's passes leave their values in its records, which are encoded where they lie: each
+// record as encode_record writes it on its own, whatever its neighbours hold.
+TEST(TraceFormat, FrameRecordsEncodeEveryRecordWhereItLies) {
+  constexpr int count = 3;
+  FrameRecords frame(count);
+  Record* const records = frame.records();
+  Record want[count];
+  for (int t = 0; t < count; ++t) {
+    TriangleWork work = numbered_work();
+    work.camera[0].cz = -std::numeric_limits<float>::infinity();
+    work.camera[t].cx = std::bit_cast<float>(0xFFFFFFFFu - unsigned(t));  // NaNs of other payloads
+    work.sample[1].v = float(100 + t);
+    FrameRecords::place(records, t) = work;
+    want[t] = encode_record(work);
+  }
+  ASSERT_EQ(frame.size(), sizeof want);
+  const unsigned char* got = frame.encode();
+  for (int t = 0; t < count; ++t) {
+    for (std::size_t i = 0; i < values_per_record; ++i) {
+      EXPECT_EQ(decode_bits(got + t * sizeof(Record), i), decode_bits(want[t].data(), i))
+          << "record " << t << ", value " << i;
+    }
+  }
+  EXPECT_EQ(decode_bits(got + sizeof(Record), 9), canonical_nan);
+  EXPECT_EQ(decode_bits(got + 2 * sizeof(Record), 19), std::bit_cast<std::uint32_t>(102.0f));
+}
+
 TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {
   const TriangleWork work = numbered_work();
   TriangleWork odd = work;

@@ -36,13 +36,14 @@ inline int write_trace(Workload& load, tools::Output& out, int first, int end, b
         [&out](int f, int t, const TriangleWork& work) { write_text_record(out, f, t, work); },
         [&out](int) { return out.flush(); });
   }
-  // Each frame's records are encoded in place, into one buffer (not zero-filled first: every byte
-  // is written before the frame goes out), and written in one piece.
-  const std::unique_ptr<Record[]> frame(new Record[triangle_count]);
+  // Each pass leaves its values straight in its record of the frame's buffer; once the frame is
+  // done its records are encoded where they lie and written in one piece.
+  FrameRecords frame(triangle_count);
+  Record* const records = frame.records();
   return run_frames(
-      load, first, end,
-      [&frame](int, int t, const TriangleWork& work) { encode_record(work, frame[t].data()); },
-      [&out, &frame](int) { return out.write(frame.get(), sizeof(Record) * triangle_count); });
+      load, first, end, NoObserver{},
+      [&out, &frame](int) { return out.write(frame.encode(), frame.size()); },
+      [records](Workload&, int t) -> TriangleWork& { return FrameRecords::place(records, t); });
 }
 
 }  // namespace trivelox::trace

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -70,10 +69,6 @@ const char* trace_redirect_hint() noexcept;
 // line instead (argc updated; the storage lasts as long as the process). Elsewhere argv is
 // returned as it came, its bytes as the user gave them.
 char** utf8_arguments(int& argc, char** argv);
-
-// The file that such an argument names, for the standard library's streams and file system
-// calls: on Windows opened by its wide name.
-std::filesystem::path argument_path(const std::string& name);
 
 // The C library the programs run on, for reports: "glibc 2.36", "msvcrt (MinGW-w64 ...)".
 std::string c_library_description();

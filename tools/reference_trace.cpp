@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/argument_path.h"
 #include "tools/known_digests.h"
 #include "tools/verify.h"
 

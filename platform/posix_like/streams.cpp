@@ -27,13 +27,9 @@ bool set_binary_output() noexcept {
   return true;
 }
 
-// Arguments and file names are bytes, handed over as they are.
+// Arguments are bytes, handed over as they are.
 char** utf8_arguments(int&, char** argv) {
   return argv;
-}
-
-std::filesystem::path argument_path(const std::string& name) {
-  return name;
 }
 
 }  // namespace trivelox::platform

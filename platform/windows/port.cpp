@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/argument_path.h"
 #include "platform/fpu.h"
 #include "platform/windows/console_window.h"
 #include "platform/windows/system_host.h"

@@ -203,6 +203,7 @@ int main(int argc, char** argv) {
     return trivelox::status_usage;
   }
   trivelox::bench::add_build_context();
+  usual_end = std::set_terminate(end_on_refusal);
   const int left_out = trivelox::bench::register_benchmarks();
 
   bool results_lost = false;
@@ -213,7 +214,6 @@ int main(int argc, char** argv) {
     }
     results = trivelox::bench::file_reporter(results_format, results_lost);
   }
-  usual_end = std::set_terminate(end_on_refusal);
   const std::size_t matched = benchmark::RunSpecifiedBenchmarks(nullptr, results.get());
   benchmark::Shutdown();
 

@@ -193,7 +193,8 @@ int startable_threads(int wanted, std::string& refused) {
     while (int(threads.size()) < wanted) {
       // Each with the workload a row's thread makes (and so the memory its allocator takes).
       threads.emplace_back([&] {
-        const auto own = std::make_unique<ThreadWorkload>();
+        // Without the memory, the row's thread ends its row itself (BM_frame_threads).
+        const std::unique_ptr<ThreadWorkload> own(new (std::nothrow) ThreadWorkload);
         std::unique_lock lock(gate);
         opened.wait(lock, [&] { return open; });
       });

@@ -9,11 +9,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "bench/bench_output.h"
 #include "bench/benchmarks.h"
@@ -47,7 +50,10 @@ constexpr const char* exit_statuses =
     "     program's own (trivelox_...), or a filter that matches no benchmark\n"
     "  %d  standard output or the --benchmark_out file could not be written\n"
     "  %d  the library could not read this machine's description (processors, caches);\n"
-    "     nothing is run\n";
+    "     nothing is run\n"
+    "  %d  the library could not start a thread, or find memory, during the run (a limit on\n"
+    "     processes or on address space): the rows written before it stand, the output ends\n"
+    "     there\n";
 
 constexpr const char* debug_warning_note =
     "The library's line \"***WARNING*** Library was built as DEBUG. Timings may be affected.\"\n"
@@ -77,6 +83,37 @@ void read_machine_description() {
   reading_machine_description = false;
 }
 
+// The library starts each row's threads itself, in the middle of the run, and lets the refusal of
+// a thread (std::system_error) or of memory (std::bad_alloc) escape, which ends the process. Such
+// an end delivers what was written so far, says why, and has a status of its own; any other end
+// stays the usual one.
+bool standard_output_closed = false;
+std::terminate_handler usual_end = nullptr;
+
+[[noreturn]] void end_on_refusal() {
+  std::string cause;
+  try {
+    if (const std::exception_ptr escaped = std::current_exception()) {
+      std::rethrow_exception(escaped);
+    }
+  } catch (const std::system_error& e) {
+    cause = e.what();
+  } catch (const std::bad_alloc& e) {
+    cause = e.what();
+  } catch (...) {
+  }
+  if (cause.empty()) {
+    usual_end();
+    std::abort();
+  }
+  trivelox::bench::standard_output_delivered(standard_output_closed, "the results");
+  std::fprintf(stderr,
+               "%s: the run is cut short: the library could not start a thread or find memory "
+               "(%s); the rows before this one stand\n",
+               program, trivelox::platform::printable(cause).c_str());
+  std::_Exit(trivelox::status_run_cut_short);
+}
+
 // The library treats --help and --help=... alike.
 bool asks_for_help(std::string_view arg) {
   return arg == "--help" || arg.starts_with("--help=") || arg == "-h";
@@ -94,8 +131,8 @@ void print_help() {
   }
   std::printf(" here.\n\n");
   std::printf(exit_statuses, trivelox::status_success, trivelox::status_mismatch,
-              trivelox::status_usage, trivelox::status_output_lost,
-              trivelox::status_machine_unread);
+              trivelox::status_usage, trivelox::status_output_lost, trivelox::status_machine_unread,
+              trivelox::status_run_cut_short);
   std::printf("\n%s\n", debug_warning_note);
   std::printf(
       "The library's flags (Google Benchmark). Each can also be set by an environment variable,\n"
@@ -125,6 +162,7 @@ void refuse_library_flags() {
 int main(int argc, char** argv) {
   trivelox::platform::prepare_tool_output();
   const bool output_closed = trivelox::platform::hold_closed_standard_streams();
+  standard_output_closed = output_closed;
   trivelox::bench::route_standard_output();
   const std::span<char* const> args(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0);
   for (const char* arg : args) {
@@ -165,6 +203,7 @@ int main(int argc, char** argv) {
     return trivelox::status_usage;
   }
   trivelox::bench::add_build_context();
+  usual_end = std::set_terminate(end_on_refusal);
   const int left_out = trivelox::bench::register_benchmarks();
 
   bool results_lost = false;

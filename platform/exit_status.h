@@ -33,4 +33,8 @@ inline constexpr int status_no_memory = 9;
 // a processor exception stopped the program.
 inline constexpr int status_exception = 10;
 
+// run cut short: the bench's library could not start a thread, or find memory, in the middle of
+// the run; the rows reported before it stand.
+inline constexpr int status_run_cut_short = 11;
+
 }  // namespace trivelox

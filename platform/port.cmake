@@ -22,6 +22,7 @@
 # Its test/ folder is on the tests' include path: its c_library.h says what the tests expect of
 # its C library.
 set(TRIVELOX_PORT_CHILD_PROCESSES ON)
+set(TRIVELOX_PORT_LIBRARIES "")
 set(TRIVELOX_PORT_PRELOAD OFF)
 set(TRIVELOX_PORT_WINE OFF)
 set(TRIVELOX_PORT_WEBASSEMBLY OFF)

@@ -64,6 +64,12 @@ int finish_tool(int status) noexcept;
 // refuses to write it to a terminal: "redirect standard output (trivelox-trace | sha256sum)".
 const char* trace_redirect_hint() noexcept;
 
+// The program's command-line arguments as UTF-8 text. Windows hands main its arguments in the
+// ANSI code page, where a name it cannot spell is lost: there they are taken from the wide command
+// line instead (argc updated; the storage lasts as long as the process). Elsewhere argv is
+// returned as it came, its bytes as the user gave them.
+char** utf8_arguments(int& argc, char** argv);
+
 // The C library the programs run on, for reports: "glibc 2.36", "msvcrt (MinGW-w64 ...)".
 std::string c_library_description();
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <set>
@@ -261,5 +262,51 @@ TEST(Bench, FramesOnEveryThreadCountGiveTheMachinesTrianglesPerSecond) {
     EXPECT_NEAR(rate[i] * wall_ns[i] * 1e-9, 2000.0, 1.0) << expected_threads[i] << " threads";
   }
 }
+
+#ifdef TRIVELOX_THREAD_REFUSAL_PRELOAD
+// On two CPUs the bench starts one thread before the run, to see what the system allows, and the
+// library one more for the two-thread row. Refused before the run, the row is left out; refused
+// by the library mid-run, the run ends there with the rows before it and a status of its own,
+// never an abort.
+TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
+  const trivelox::testing::LimitedAffinity limited(2);
+  if (limited.cpus() < 2) {
+    GTEST_SKIP() << "fewer than two CPUs: no row of two threads";
+  }
+  const struct {
+    const char* allowed;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"0", status_success, "BM_frame_threads/real_time/threads:2 left out"},
+      {"1", trivelox::status_run_cut_short, "the run is cut short"},
+  };
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // AddressSanitizer's runtime would refuse to come second after the preloaded library.
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+  // Under an emulator the preloaded library goes to the emulated program alone.
+  const bool emulated = *TRIVELOX_EMULATOR != '\0';
+  const std::string variable = emulated ? "QEMU_SET_ENV" : "LD_PRELOAD";
+  for (const auto& c : cases) {
+    const std::string preload = emulated
+                                    ? std::string("LD_PRELOAD=") + TRIVELOX_THREAD_REFUSAL_PRELOAD
+                                    : TRIVELOX_THREAD_REFUSAL_PRELOAD;
+    trivelox::testing::set_environment("TRIVELOX_THREADS_ALLOWED", c.allowed);
+    trivelox::testing::set_environment("ASAN_OPTIONS", asan_options.c_str());
+    trivelox::testing::set_environment(variable, preload.c_str());
+    const Outcome o = run_program(
+        TRIVELOX_BENCH_PATH,
+        ChildRun{{"--benchmark_filter=BM_frame_threads", "--benchmark_min_time=0.001"}});
+    trivelox::testing::set_environment(variable, nullptr);
+    trivelox::testing::set_environment("ASAN_OPTIONS", asan);
+    trivelox::testing::set_environment("TRIVELOX_THREADS_ALLOWED", nullptr);
+    EXPECT_EQ(o.status, c.status) << c.allowed << " allowed, signal " << o.signal << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_NE(o.out.find("BM_frame_threads/real_time/threads:1 "), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("threads:2 "), std::string::npos) << o.out;
+  }
+}
+#endif
 
 }  // namespace

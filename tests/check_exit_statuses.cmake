@@ -4,7 +4,10 @@
 cmake_minimum_required(VERSION 3.25)
 
 # What callers and scripts rely on: each number's meaning, as the manual pages name it.
-set(names "success;mismatch;usage error;output lost;terminal refused;machine unread")
+# 6 to 10 are the DOS programs' start-up, which has no manual page of its own: each a placeholder
+# here that no page may use.
+set(names "success;mismatch;usage error;output lost;terminal refused;machine unread;-;-;-;-;-"
+          "run cut short")
 set(failures "")
 macro(fail text)
   string(APPEND failures "${text}\n")
@@ -14,7 +17,8 @@ file(READ "${SOURCE_DIR}/platform/exit_status.h" header)
 set(number 0)
 foreach(name IN LISTS names)
   string(REGEX REPLACE " .*" "" first "${name}")
-  if(NOT header MATCHES "status_${first}[a-z_]* = ([0-9]+);")
+  if(name STREQUAL "-")
+  elseif(NOT header MATCHES "status_${first}[a-z_]* = ([0-9]+);")
     fail("platform/exit_status.h has no status for '${name}'")
   elseif(NOT CMAKE_MATCH_1 EQUAL number)
     fail("platform/exit_status.h: '${name}' is ${CMAKE_MATCH_1}, not ${number}")

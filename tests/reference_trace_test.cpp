@@ -69,9 +69,14 @@ std::string trace_file(const std::string& name, int first, int end, bool text = 
   return path;
 }
 
+// A file named by UTF-8 text (on Windows by its wide name), as the standard library makes it.
+std::filesystem::path utf8_path(const std::string& name) {
+  return std::u8string(name.begin(), name.end());
+}
+
 std::string file_of(const std::string& name, const std::string& bytes) {
   const std::string path = temporary_path(name);
-  std::ofstream(path, std::ios::binary) << bytes;
+  std::ofstream(utf8_path(path), std::ios::binary) << bytes;
   return path;
 }
 
@@ -330,17 +335,20 @@ TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
   EXPECT_FALSE(none.difference);
 }
 
-// The program refuses the file before the run, with status 2.
+// The program refuses the file before the run, with status 2, after reading it: a name in
+// letters beyond ASCII is an ordinary one, opened and named as the user wrote it.
 TEST(ReferenceTrace, TheVerifierRefusesAForeignFileBeforeItsRun) {
-  const std::string path = file_of("foreign.trace", std::string(bytes_per_frame, 'x'));
-  const testing::Outcome o =
-      testing::run_program(TRIVELOX_VERIFY_PATH,
-                           {{"--against", path}, testing::Sink::captured, testing::Sink::captured});
-  EXPECT_EQ(o.status, status_usage);
-  EXPECT_EQ(o.out, "");
-  EXPECT_TRUE(contains(o.err, "trivelox-verify: '" + path + "' is not a known-good trace"))
-      << o.err;
-  std::remove(path.c_str());
+  for (const char* name : {"foreign.trace", "caf\xC3\xA9 \xE6\x97\xA5 foreign.trace"}) {
+    const std::string path = file_of(name, std::string(bytes_per_frame, 'x'));
+    const testing::Outcome o = testing::run_program(
+        TRIVELOX_VERIFY_PATH,
+        {{"--against", path}, testing::Sink::captured, testing::Sink::captured});
+    EXPECT_EQ(o.status, status_usage) << name;
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(contains(o.err, "trivelox-verify: '" + path + "' is not a known-good trace"))
+        << o.err;
+    std::filesystem::remove(utf8_path(path));
+  }
 }
 
 std::string text_of(std::FILE* file) {

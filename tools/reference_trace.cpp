@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/argument_path.h"
 #include "tools/known_digests.h"
 #include "tools/verify.h"
 
@@ -39,13 +40,14 @@ std::string ReferenceTrace::open(const std::string& path) {
   path_ = path;
   const std::string remedy =
       "; write it with trivelox-trace --frames A:B > FILE (binary, not --text)";
+  const std::filesystem::path file = platform::argument_path(path);
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status = std::filesystem::status(file, error);
   if (std::filesystem::is_directory(status)) {
     return "'" + path + "' is a directory, not a binary trace" + remedy;
   }
   errno = 0;
-  in_.open(path, std::ios::binary);
+  in_.open(file, std::ios::binary);
   if (!in_) {
     const int cause = errno != 0 ? errno : error.value();
     return "cannot open '" + path + "': " + (cause != 0 ? std::strerror(cause) : "open failed");
@@ -54,7 +56,7 @@ std::string ReferenceTrace::open(const std::string& path) {
   std::uintmax_t size = 0;
   stream_ = !std::filesystem::is_regular_file(status);
   if (!stream_) {
-    size = std::filesystem::file_size(path, error);
+    size = std::filesystem::file_size(file, error);
     if (error) {
       return "cannot tell the size of '" + path + "': " + error.message();
     }

@@ -147,5 +147,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  argv = trivelox::platform::utf8_arguments(argc, argv);
   return trivelox::platform::finish_tool(run(argc, argv));
 }

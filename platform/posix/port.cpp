@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "platform/argument_path.h"
 #include "platform/fpu.h"
 
 #if defined(__GLIBC__)
@@ -24,6 +25,11 @@ void start_up() noexcept {
   std::setvbuf(stderr, nullptr, _IONBF, 0);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+}
+
+// A file name is its bytes.
+std::filesystem::path argument_path(const std::string& name) {
+  return name;
 }
 
 int error_terminal_columns() noexcept {

@@ -27,4 +27,9 @@ bool set_binary_output() noexcept {
   return true;
 }
 
+// Arguments are bytes, handed over as they are.
+char** utf8_arguments(int&, char** argv) {
+  return argv;
+}
+
 }  // namespace trivelox::platform

@@ -15,3 +15,6 @@ target_compile_definitions(trivelox_rules INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX
 # SHA-256 from the system's own CNG (bcrypt).
 add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)
 target_link_libraries(trivelox_sha256 PUBLIC trivelox_rules PRIVATE bcrypt)
+# The system libraries the port's sources call: the wide command line's arguments
+# (CommandLineToArgvW).
+set(TRIVELOX_PORT_LIBRARIES shell32)

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After <windows.h>, whose types it uses.
+#include <shellapi.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "platform/argument_path.h"
 #include "platform/fpu.h"
 #include "platform/windows/console_window.h"
 #include "platform/windows/system_host.h"
@@ -63,6 +68,53 @@ bool set_binary_output() noexcept {
 bool hold_closed_standard_streams() noexcept {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   return output == nullptr || output == INVALID_HANDLE_VALUE;
+}
+
+namespace {
+
+// UTF-16 text as UTF-8, an unpaired surrogate as U+FFFD.
+std::string utf8_text(const wchar_t* wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) {
+    return {};
+  }
+  std::string text(std::size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
+  text.pop_back();  // the terminating null
+  return text;
+}
+
+}  // namespace
+
+char** utf8_arguments(int& argc, char** argv) {
+  int count = 0;
+  LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) {
+    return argv;
+  }
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  texts.clear();
+  for (int i = 0; i < count; ++i) {
+    texts.push_back(utf8_text(wide[i]));
+  }
+  LocalFree(wide);
+  pointers.clear();
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  argc = count;
+  return pointers.data();
+}
+
+std::filesystem::path argument_path(const std::string& name) {
+  const int size = MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0);
+  std::wstring wide(std::size_t(size > 0 ? size : 0), L'\0');
+  if (size > 0) {
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), wide.data(), size);
+  }
+  return wide;
 }
 
 // The C runtime MinGW-w64 links against; under Wine it is Wine's own implementation of it.

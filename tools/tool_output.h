@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/exit_status.h"
+#include "platform/printable.h"
 #include "tools/output.h"
 
 namespace trivelox::tools {
@@ -23,6 +24,13 @@ inline bool delivered(Output& out, const char* program, const char* what) {
 // `status` when everything written to `out` arrived, else status_output_lost.
 inline int finish_output(Output& out, const char* program, const char* what, int status) {
   return delivered(out, program, what) ? status : status_output_lost;
+}
+
+// Refuses a command line: what is wrong, the argument shown without control bytes, where to look.
+inline int usage_error(const char* program, const char* message, const char* argument) {
+  std::fprintf(stderr, "%s: %s '%s'\nTry '%s --help'.\n", program, message,
+               platform::printable(argument).c_str(), program);
+  return status_usage;
 }
 
 }  // namespace trivelox::tools

@@ -7,7 +7,6 @@
 #include "platform/exit_status.h"
 #include "platform/fpu.h"
 #include "platform/port.h"
-#include "platform/printable.h"
 #include "platform/version.h"
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
@@ -45,9 +44,7 @@ constexpr const char* usage_tail =
     "%d when standard output is a terminal and the trace is binary.\n";
 
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-trace --help'.\n", program, message,
-               trivelox::platform::printable(argument).c_str());
-  return trivelox::status_usage;
+  return trivelox::tools::usage_error(program, message, argument);
 }
 
 int refuse_terminal() {

@@ -55,9 +55,7 @@ constexpr const char* usage_text =
     "the verdict or the status.\n";
 
 int usage_error(const char* message, const char* argument) {
-  std::fprintf(stderr, "%s: %s '%s'\nTry 'trivelox-verify --help'.\n", program, message,
-               trivelox::platform::printable(argument).c_str());
-  return trivelox::status_usage;
+  return trivelox::tools::usage_error(program, message, argument);
 }
 
 // Static storage, as in the benchmark.

@@ -1,9 +1,9 @@
 // What this program knows of each processor, in one table: the floating-point unit that computes
 // the workload, the register that governs it, the run's one setting of that register, how the
-// setting is loaded (which clears the status flags too) and read back, another setting to start
-// a test from, and the names the reports print. One row per processor; the build takes the row of
-// the processor it compiles for. (The kernels' barriers name each processor's floating-point
-// register too: that is the one other place a processor appears.)
+// setting is loaded (which clears the status flags too) and read back, the names the reports
+// print and the processor's own name for itself. One row per processor; the build takes the row
+// of the processor it compiles for. (The kernels' barriers name each processor's floating-point
+// register too, and the tests have a row of their own for the settings they start from.)
 //
 // Every row is a Processor with the same members:
 //   architecture            what the reports call the processor ("x86-64", "aarch64", ...)
@@ -13,20 +13,22 @@
 //                           to nearest with ties to even, no flush-to-zero, denormals-are-zero,
 //                           default-NaN or other non-IEEE mode, and on the x87 double precision
 //   control_bits            which bits of the register are control (the rest is status)
-//   has_default_nan_mode    whether the unit can replace every NaN by one default NaN
 //   Image                   the type the register moves as
 //   load(setting)           loads the register and clears the status flags
 //   read()                  reads the register
-//   load_other_setting()    another setting than the run's, with status flags raised: round
-//                           toward zero, flush-to-zero and denormals-are-zero or default NaN
-//                           where the unit has them, the division-by-zero trap enabled and, on
-//                           the x87, 64-bit precision
-//   raised_flags()          the sticky exception flags of the unit that computes
+//   brand()                 the processor's name for itself, where it has an instruction that
+//                           gives one; else empty
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 #include "kernel/numeric_rules.h"
 
@@ -40,22 +42,41 @@ inline constexpr bool fused_multiply_add_available = true;
 inline constexpr bool fused_multiply_add_available = false;
 #endif
 
-// The raised flags as the C library reads them, where it reads the unit that computes.
-struct FlagsFromFenv {
-  static std::uint32_t raised_flags() noexcept {
-    return std::uint32_t(std::fetestexcept(FE_ALL_EXCEPT));
+// A processor's name for itself: up to 48 characters, then zeros.
+using Brand = std::array<char, 49>;
+
+// No instruction gives the processor's name.
+struct NoBrand {
+  static Brand brand() noexcept { return {}; }
+};
+
+#if defined(__i386__) || defined(__x86_64__)
+// The brand string of CPUID leaves 0x80000002 to 0x80000004, where the processor has them.
+struct CpuidBrand {
+  static Brand brand() noexcept {
+    Brand text{};
+    unsigned highest = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(0x80000000u, &highest, &b, &c, &d) == 0 || highest < 0x80000004u) {
+      return text;
+    }
+    for (unsigned leaf = 0; leaf < 3; ++leaf) {
+      unsigned regs[4] = {};
+      __get_cpuid(0x80000002u + leaf, &regs[0], &regs[1], &regs[2], &regs[3]);
+      std::memcpy(text.data() + sizeof regs * leaf, regs, sizeof regs);
+    }
+    return text;
   }
 };
+#endif
 
 #if TRIVELOX_X87_MATH
 // The x87: all six exceptions masked, 53-bit precision, round to nearest.
-struct Processor {
+struct Processor : CpuidBrand {
   static constexpr const char* architecture = sizeof(void*) == 8 ? "x86-64" : "i386";
   static constexpr const char* unit = "x87";
   static constexpr const char* register_name = "control word";
   static constexpr std::uint32_t run_setting = 0x127F;
   static constexpr std::uint32_t control_bits = 0xFFFF;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint16_t;
   static void load(Image setting) noexcept { asm volatile("fninit\n\tfldcw %0" : : "m"(setting)); }
   static Image read() noexcept {
@@ -63,28 +84,17 @@ struct Processor {
     asm volatile("fnstcw %0" : "=m"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    std::feraiseexcept(FE_INEXACT);
-    const std::uint16_t word = 0x0F7B;  // RC toward zero, PC 64 bits, ZM clear
-    asm volatile("fldcw %0" : : "m"(word));
-  }
-  static std::uint32_t raised_flags() noexcept {
-    std::uint16_t status = 0;
-    asm volatile("fnstsw %0" : "=m"(status));
-    return status & 0x3F;
-  }
 };
 
 #elif defined(__i386__) || defined(__x86_64__)
 // SSE2: all six exceptions masked, round to nearest, FTZ and DAZ off; the low six bits are the
 // sticky flags.
-struct Processor {
+struct Processor : CpuidBrand {
   static constexpr const char* architecture = sizeof(void*) == 8 ? "x86-64" : "i386";
   static constexpr const char* unit = "SSE2";
   static constexpr const char* register_name = "MXCSR control";
   static constexpr std::uint32_t run_setting = 0x1F80;
   static constexpr std::uint32_t control_bits = 0xFFC0;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint32_t;
   static void load(Image setting) noexcept { asm volatile("ldmxcsr %0" : : "m"(setting)); }
   static Image read() noexcept {
@@ -92,24 +102,17 @@ struct Processor {
     asm volatile("stmxcsr %0" : "=m"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    // FTZ, RC toward zero, ZM clear, DAZ; the inexact and overflow flags
-    const std::uint32_t value = 0x8000 | 0x6000 | 0x1D80 | 0x40 | 0x28;
-    asm volatile("ldmxcsr %0" : : "m"(value));
-  }
-  static std::uint32_t raised_flags() noexcept { return read() & 0x3F; }
 };
 
 #elif defined(__aarch64__)
 // FPCR: round to nearest, no flush-to-zero, no default NaN, no trap enabled; the flags, in FPSR,
 // cleared.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
   static constexpr const char* architecture = "aarch64";
   static constexpr const char* unit = "FP/SIMD";
   static constexpr const char* register_name = "FPCR";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0xFFFFFFFF;
-  static constexpr bool has_default_nan_mode = true;
   using Image = std::uint64_t;
   static void load(Image setting) noexcept {
     asm volatile("msr fpcr, %0\n\tmsr fpsr, xzr" : : "r"(setting) : "memory");
@@ -119,18 +122,13 @@ struct Processor : FlagsFromFenv {
     asm volatile("mrs %0, fpcr" : "=r"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    const std::uint64_t control = 0x02000000 | 0x01000000 | 0x00C00000 | 0x200;  // DN FZ RZ DZE
-    const std::uint64_t status = 0x9F;  // every cumulative flag
-    asm volatile("msr fpcr, %0\n\tmsr fpsr, %1" : : "r"(control), "r"(status) : "memory");
-  }
 };
 
 #elif defined(__arm__)
 // VFP: round to nearest, no flush-to-zero, no default NaN, no trap enabled, scalar operation
 // (vector length and stride zero), flags cleared. Control: AHP, DN, FZ, RMode, Stride, Len and
 // the trap enables; status: the comparison flags (N, Z, C, V), QC and the cumulative flags.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
 #if defined(__ARM_PCS_VFP)
   static constexpr const char* architecture = "armhf (32-bit ARM, hard-float ABI)";
 #else
@@ -140,7 +138,6 @@ struct Processor : FlagsFromFenv {
   static constexpr const char* register_name = "FPSCR control";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0x07F79F00;
-  static constexpr bool has_default_nan_mode = true;
   using Image = std::uint32_t;
   static void load(Image setting) noexcept {
     asm volatile("vmsr fpscr, %0" : : "r"(setting) : "memory");
@@ -150,17 +147,13 @@ struct Processor : FlagsFromFenv {
     asm volatile("vmrs %0, fpscr" : "=r"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    const std::uint32_t value = 0x02000000 | 0x01000000 | 0x00C00000 | 0x200 | 0x9F;
-    asm volatile("vmsr fpscr, %0" : : "r"(value) : "memory");
-  }
 };
 
 #elif defined(__powerpc__)
 // The FPSCR's low word: round to nearest (RN 0), IEEE mode (NI off), no exception enabled, flags
 // cleared; control: RN, NI and the enables VE, OE, UE, ZE, XE. The VSX scalar instructions obey
 // the same FPSCR. It moves through a floating-point register.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
   static constexpr const char* architecture = sizeof(void*) == 4 ? "powerpc (32-bit)"
                                               : std::endian::native == std::endian::little
                                                   ? "ppc64le"
@@ -169,7 +162,6 @@ struct Processor : FlagsFromFenv {
   static constexpr const char* register_name = "FPSCR control";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0xFF;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint64_t;
   static void load(Image setting) noexcept {
     asm volatile("mtfsf 0xff, %0" : : "d"(setting) : "memory");
@@ -179,24 +171,18 @@ struct Processor : FlagsFromFenv {
     asm volatile("mffs %0" : "=d"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    // FX, OX and XX raised; ZE, NI, RN toward zero
-    const std::uint64_t value = 0x80000000 | 0x10000000 | 0x02000000 | 0x10 | 0x4 | 0x1;
-    asm volatile("mtfsf 0xff, %0" : : "d"(std::bit_cast<double>(value)) : "memory");
-  }
 };
 
 #elif defined(__s390x__)
 // The FPC register: every IEEE exception masked (no trap), round to nearest (BFP rounding mode
 // 0), flags and data-exception code cleared; control: the masks and the DFP and BFP rounding
 // modes. Binary floating point has no flush-to-zero mode.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
   static constexpr const char* architecture = "s390x (big-endian)";
   static constexpr const char* unit = "IBM Z BFP";
   static constexpr const char* register_name = "FPC control";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0xF8000077;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint32_t;
   static void load(Image setting) noexcept { asm volatile("sfpc %0" : : "d"(setting) : "memory"); }
   static Image read() noexcept {
@@ -204,23 +190,17 @@ struct Processor : FlagsFromFenv {
     asm volatile("efpc %0" : "=d"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    // division-by-zero mask, the overflow and inexact flags, BFP rounding toward zero
-    const std::uint32_t value = 0x40000000 | 0x00200000 | 0x00080000 | 0x1;
-    asm volatile("sfpc %0" : : "d"(value) : "memory");
-  }
 };
 
 #elif defined(__riscv)
 // fcsr: round to nearest with ties to even (frm 0), accrued flags (fflags) cleared; control:
 // frm. The F and D extensions have no trap and no flush-to-zero mode.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
   static constexpr const char* architecture = sizeof(void*) == 8 ? "riscv64" : "riscv32";
   static constexpr const char* unit = "RISC-V F/D";
   static constexpr const char* register_name = "fcsr control";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0xE0;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint32_t;
   static void load(Image setting) noexcept { asm volatile("fscsr %0" : : "r"(setting) : "memory"); }
   static Image read() noexcept {
@@ -228,50 +208,38 @@ struct Processor : FlagsFromFenv {
     asm volatile("frcsr %0" : "=r"(image));
     return image;
   }
-  static void load_other_setting() noexcept {
-    const std::uint32_t value = 0x20 | 0x04 | 0x01;  // frm toward zero; OF and NX
-    asm volatile("fscsr %0" : : "r"(value) : "memory");
-  }
 };
 
 #elif defined(__wasm__)
 // WebAssembly: the arithmetic always rounds to nearest with ties to even, keeps subnormals, gives
 // the IEEE default result for every exception and has no status flags; it has no control
-// register (no control bits), so there is nothing to load, and no other setting to start from.
-struct Processor {
+// register (no control bits), so there is nothing to load.
+struct Processor : NoBrand {
   static constexpr const char* architecture = sizeof(void*) == 8 ? "wasm64" : "wasm32";
   static constexpr const char* unit = "WebAssembly";
   static constexpr const char* register_name = "fixed setting";
   static constexpr std::uint32_t run_setting = 0;
   static constexpr std::uint32_t control_bits = 0;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint32_t;
   static void load(Image) noexcept {}
   static Image read() noexcept { return 0; }
-  static void load_other_setting() noexcept {}
-  static std::uint32_t raised_flags() noexcept { return 0; }
 };
 
 #else
 // A processor without its own row: the C library's default environment, and its rounding mode
 // as the setting.
-struct Processor : FlagsFromFenv {
+struct Processor : NoBrand {
   static constexpr const char* architecture = "unknown architecture";
   static constexpr const char* unit = "unknown";
   static constexpr const char* register_name = "rounding mode";
   static constexpr std::uint32_t run_setting = FE_TONEAREST;
   static constexpr std::uint32_t control_bits = 0xFFFFFFFF;
-  static constexpr bool has_default_nan_mode = false;
   using Image = std::uint32_t;
   static void load(Image setting) noexcept {
     std::fesetenv(FE_DFL_ENV);
     std::fesetround(int(setting));
   }
   static Image read() noexcept { return Image(std::fegetround()); }
-  static void load_other_setting() noexcept {
-    std::feraiseexcept(FE_INEXACT);
-    std::fesetround(FE_TOWARDZERO);
-  }
 };
 #endif
 

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/processor.h"
+#include "processor_probe.h"
 
 namespace {
 
+using trivelox::platform::Probe;
 using trivelox::platform::Processor;
 
 void note(const char* mode) {
@@ -21,7 +22,7 @@ void note(const char* mode) {
 }
 
 __attribute__((constructor)) void change_the_setting_before_main() {
-  Processor::load_other_setting();
+  Probe::load_other_setting();
   note("w");
 }
 

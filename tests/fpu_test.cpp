@@ -17,7 +17,7 @@
 #include "kernel/numeric_rules.h"
 #include "platform/host_info.h"
 #include "platform/port.h"
-#include "platform/processor.h"
+#include "processor_probe.h"
 
 namespace trivelox::platform {
 namespace {
@@ -32,21 +32,21 @@ class FpuStartUp : public ::testing::Test {
   std::fenv_t saved_;
 };
 
-// Each test starts from the processor table's other setting, status flags raised (nothing runs
+// Each test starts from the probe's other setting, status flags raised (nothing runs
 // in it that would trap: the division by zero below comes after the start-up).
 TEST_F(FpuStartUp, ReplacesAnySettingWithTheRunsOneAndClearsTheFlags) {
   if (Processor::control_bits == 0) {
     GTEST_SKIP() << Processor::unit << " has one fixed setting and no flags: none other to load";
   }
-  Processor::load_other_setting();
+  Probe::load_other_setting();
   ASSERT_NE(current_fpu_setting().value, expected_fpu_setting()) << "the other setting reads back";
-  ASSERT_NE(Processor::raised_flags(), 0u);
+  ASSERT_NE(Probe::raised_flags(), 0u);
 
   start_up();
 
   const FpuSetting now = current_fpu_setting();
   EXPECT_EQ(now.value, expected_fpu_setting()) << now.unit << ", " << now.register_name;
-  EXPECT_EQ(Processor::raised_flags(), 0u);
+  EXPECT_EQ(Probe::raised_flags(), 0u);
 }
 
 // A caller's changed setting is reported as the one in force, beside the start-up's, and called
@@ -55,7 +55,7 @@ TEST_F(FpuStartUp, TheReportGivesTheSettingInForceAndTheStartUpsApart) {
   if (Processor::control_bits == 0) {
     GTEST_SKIP() << Processor::unit << " has one fixed setting";
   }
-  Processor::load_other_setting();
+  Probe::load_other_setting();
   const FpuSetting now = current_fpu_setting();
   const std::string report = fpu_description();
   reset_fpu();
@@ -71,7 +71,7 @@ TEST_F(FpuStartUp, TheReportGivesTheSettingInForceAndTheStartUpsApart) {
 // flags read takes): each control bit in which the other setting differs from the run's is seen
 // on its own, in the setting in force and in the report.
 TEST_F(FpuStartUp, EveryControlBitThatDiffersIsSeenOnItsOwn) {
-  Processor::load_other_setting();
+  Probe::load_other_setting();
   const std::uint64_t other = std::uint64_t(Processor::read());
   int seen = 0;
   for (int bit = 0; bit < 32; ++bit) {
@@ -81,7 +81,7 @@ TEST_F(FpuStartUp, EveryControlBitThatDiffersIsSeenOnItsOwn) {
     }
     const auto changed = static_cast<Processor::Image>(Processor::run_setting ^ mask);
     Processor::load(changed);
-    const bool held = Processor::read() == changed && Processor::raised_flags() == 0;
+    const bool held = Processor::read() == changed && Probe::raised_flags() == 0;
     const FpuSetting now = current_fpu_setting();
     const std::string report = fpu_description();
     reset_fpu();
@@ -116,16 +116,16 @@ TEST_F(FpuStartUp, EachRaisedFlagIsSeenAndTheStartUpClearsIt) {
   };
   for (const auto& c : cases) {
     reset_fpu();
-    ASSERT_EQ(Processor::raised_flags(), 0u);
+    ASSERT_EQ(Probe::raised_flags(), 0u);
     double a = c.a;
     double b = c.b;
     opaque(a);
     opaque(b);
     double result = c.operation == '/' ? a / b : a * b;
     opaque(result);
-    EXPECT_NE(Processor::raised_flags(), 0u) << c.what;
+    EXPECT_NE(Probe::raised_flags(), 0u) << c.what;
     start_up();
-    EXPECT_EQ(Processor::raised_flags(), 0u) << c.what;
+    EXPECT_EQ(Probe::raised_flags(), 0u) << c.what;
   }
 }
 
@@ -139,7 +139,7 @@ double computed(double a, double b, char operation) {
 }
 
 TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestUnderflowsGraduallyAndNeverTraps) {
-  Processor::load_other_setting();
+  Probe::load_other_setting();
   start_up();
 
   struct Case {
@@ -181,7 +181,7 @@ TEST_F(FpuStartUp, ThenArithmeticRoundsToNearestUnderflowsGraduallyAndNeverTraps
   opaque(smallest_normal);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(to_single(smallest_normal * 0.5)), 0x00400000u);
 
-  if (Processor::has_default_nan_mode) {
+  if (Probe::has_default_nan_mode) {
     // No default-NaN mode: a NaN operand's payload comes through.
     const double payload_nan = std::bit_cast<double>(std::uint64_t{0x7FF8000000012345});
     EXPECT_EQ(std::bit_cast<std::uint64_t>(computed(payload_nan, 1.0, '+')), 0x7FF8000000012345u);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "affinity.h"
+#include "platform/processor.h"
 
 namespace trivelox::platform {
 namespace {
@@ -64,6 +67,23 @@ TEST(Machine, ProcessorNameComesFromTheFieldItsKernelFills) {
     EXPECT_EQ(cpu_model_from_cpuinfo(c.cpuinfo), c.model) << c.what;
   }
 }
+
+#if defined(__i386__) || defined(__x86_64__)
+// The processor's name for itself, read with its own instruction, is the name its kernel shows
+// (which reads the same instruction), where the kernel's description can be read.
+TEST(Machine, TheProcessorsOwnNameIsTheOneItsKernelShows) {
+  std::ifstream file("/proc/cpuinfo");
+  std::ostringstream cpuinfo;
+  cpuinfo << file.rdbuf();
+  if (!file || cpuinfo.str().empty()) {
+    GTEST_SKIP() << "no /proc/cpuinfo here to hold the name to";
+  }
+  std::string brand = Processor::brand().data();
+  brand.erase(0, brand.find_first_not_of(' '));
+  brand.erase(brand.find_last_not_of(' ') + 1);
+  EXPECT_EQ(brand, cpu_model_from_cpuinfo(cpuinfo.str()));
+}
+#endif
 
 TEST(Machine, DistributionComesFromOsRelease) {
   const struct {

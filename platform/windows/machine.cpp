@@ -3,15 +3,11 @@
 // Wine the kernel line also names the system Wine runs on.
 #include <windows.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 #include <bit>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/machine.h"
+#include "platform/processor.h"
 
 namespace trivelox::platform {
 namespace {
@@ -40,24 +36,9 @@ std::string registry_text(const char* key, const char* name) {
   return trimmed(value);
 }
 
-// The processor's brand string (CPUID leaves 0x80000002 to 0x80000004), or "" without one.
-std::string cpuid_brand() {
-#if defined(__x86_64__) || defined(__i386__)
-  unsigned regs[12] = {};
-  unsigned highest = 0, b = 0, c = 0, d = 0;
-  if (__get_cpuid(0x80000000u, &highest, &b, &c, &d) == 0 || highest < 0x80000004u) {
-    return "";
-  }
-  for (unsigned leaf = 0; leaf < 3; ++leaf) {
-    __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2],
-                &regs[4 * leaf + 3]);
-  }
-  char brand[sizeof regs + 1] = {};
-  std::memcpy(brand, regs, sizeof regs);
-  return trimmed(brand);
-#else
-  return "";
-#endif
+// The processor's name for itself, where it gives one.
+std::string processor_brand() {
+  return trimmed(Processor::brand().data());
 }
 
 template <class Function>
@@ -87,7 +68,7 @@ MachineIdentity machine_identity() {
   MachineIdentity machine;
   std::string cpu =
       registry_text("HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", "ProcessorNameString");
-  machine.cpu_model = or_unknown(cpu.empty() ? cpuid_brand() : cpu);
+  machine.cpu_model = or_unknown(cpu.empty() ? processor_brand() : cpu);
   machine.logical_cpus = usable_cpus();
 
   // The version numbers from the kernel itself: GetVersionEx answers what the program's

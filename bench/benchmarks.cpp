@@ -270,7 +270,7 @@ bool plain_port_agrees() {
   for (int frame : {0, 1, 777, 1999}) {
     run_frames(load, frame, frame + 1,
                [&](int, int t, const TriangleWork&) { ours[t] = pass_values(load); });
-    plain_port::render_frame_recorded(frame, plain.data());
+    plain_port::render_frame_keeping_passes(frame, plain.data());
     for (int t = 0; t < triangle_count; ++t) {
       for (std::size_t i = 0; i < plain_port::values_per_pass; ++i) {
         if (trace::canonical_bits(plain[t][i]) != trace::canonical_bits(ours[t][i])) {

@@ -91,13 +91,13 @@ static void evaluate(float sx, float sy, float* u, float* v, float* w) {
   *w = d;
 }
 
-// The timed frame records nothing; the self-check's frames record every stored value.
-struct NoRecord {
+// The timed frame keeps nothing; the self-check's frames keep a copy of every stored value.
+struct KeepNothing {
   void vertex(int, int) const {}
   void triangle(int) const {}
 };
 
-struct Record {
+struct KeepPassValues {
   PassValues* passes;
   void vertex(int t, int k) const {
     float* v = passes[t].data() + 8 * k;
@@ -138,8 +138,8 @@ static constexpr int first_triangle(int) {
 
 // With two instances of the loop each function has two callers; flattened, each instance is the
 // one straight loop that a port with one caller per function gets from the compiler anyway.
-template <class Recorder>
-[[gnu::flatten]] static void frame_loop(int frame, Recorder record) {
+template <class Keeper>
+[[gnu::flatten]] static void frame_loop(int frame, Keeper keep) {
   view(200.0f, float(frame), float(frame));
   for (int t = first_triangle(frame); t < 2000; ++t) {
     for (int k = 0; k < 3; ++k) {
@@ -152,25 +152,25 @@ template <class Recorder>
       // which the loop counts on from; one that must run whatever its results LLVM takes for a
       // write to all memory, and would reload the view after every vertex.
       t = publish_through(cam_pt, t);
-      record.vertex(t, k);
+      keep.vertex(t, k);
     }
     setup(cam[0][0], cam[0][1], cam[0][2], cam[1][0], cam[1][1], cam[1][2], cam[2][0], cam[2][1],
           cam[2][2]);
     for (int k = 0; k < 3; ++k) {
       evaluate(scr[k][0], scr[k][1], &res[k][0], &res[k][1], &res[k][2]);
     }
-    record.triangle(t);
+    keep.triangle(t);
     // The usual benchmark idiom for keeping the work: all memory may be read here.
     asm volatile("" : : : "memory");
   }
 }
 
 void render_frame(int frame) {
-  frame_loop(frame, NoRecord{});
+  frame_loop(frame, KeepNothing{});
 }
 
-void render_frame_recorded(int frame, PassValues* passes) {
-  frame_loop(frame, Record{passes});
+void render_frame_keeping_passes(int frame, PassValues* passes) {
+  frame_loop(frame, KeepPassValues{passes});
 }
 
 }  // namespace trivelox::plain_port

@@ -25,6 +25,6 @@ void prepare();
 void render_frame(int frame);
 // The same frame, with the values of every triangle's pass written to passes[triangle] (2000 of
 // them) as the pass stores them.
-void render_frame_recorded(int frame, PassValues* passes);
+void render_frame_keeping_passes(int frame, PassValues* passes);
 
 }  // namespace trivelox::plain_port

@@ -39,8 +39,10 @@ using Values = std::array<float, values_per_record>;
 static_assert(sizeof(TriangleWork) == bytes_per_record && offsetof(TriangleWork, camera) == 24 &&
               offsetof(TriangleWork, sample) == 60 && sizeof(ScreenPoint) == 8 &&
               sizeof(CameraPoint) == 12 && sizeof(GradientSample) == 12);
-using Record = std::array<unsigned char, bytes_per_record>;
-static_assert(sizeof(Record) == bytes_per_record, "records lie back to back in a frame's bytes");
+// A record as the trace holds it: its values' bytes, little-endian, NaN in canonical form.
+using EncodedRecord = std::array<unsigned char, bytes_per_record>;
+static_assert(sizeof(EncodedRecord) == bytes_per_record,
+              "records lie back to back in a frame's bytes");
 
 // Calls each(i, value) for the record's values in order.
 template <class Each>
@@ -128,12 +130,12 @@ inline void encode_in_place(unsigned char* bytes, std::size_t count) noexcept {
 // keeps in registers, which it cannot know of a pointer it loads from this object.
 class FrameRecords {
  public:
-  explicit FrameRecords(std::size_t count) : count_(count), bytes_(new Record[count]) {}
+  explicit FrameRecords(std::size_t count) : count_(count), bytes_(new EncodedRecord[count]) {}
 
-  Record* records() const noexcept { return bytes_.get(); }
+  EncodedRecord* records() const noexcept { return bytes_.get(); }
 
   // Where the pass of triangle t of records `frame` leaves its values.
-  static TriangleWork& place(Record* frame, int t) noexcept {
+  static TriangleWork& place(EncodedRecord* frame, int t) noexcept {
     return *std::launder(reinterpret_cast<TriangleWork*>(frame[t].data()));
   }
 
@@ -146,7 +148,7 @@ class FrameRecords {
 
  private:
   std::size_t count_;
-  std::unique_ptr<Record[]> bytes_;
+  std::unique_ptr<EncodedRecord[]> bytes_;
 };
 
 // Writes the record of `work` to `out`.
@@ -155,8 +157,8 @@ inline void encode_record(const TriangleWork& work, unsigned char* out) noexcept
   encode_in_place(out, 1);
 }
 
-inline Record encode_record(const TriangleWork& work) noexcept {
-  Record bytes;
+inline EncodedRecord encode_record(const TriangleWork& work) noexcept {
+  EncodedRecord bytes;
   encode_record(work, bytes.data());
   return bytes;
 }

@@ -216,7 +216,7 @@ TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
 }
 
 // A console that keeps each write apart.
-struct WriteRecorder {
+struct WriteLog {
   std::vector<std::string> writes;
   std::uint32_t hundredths_of_day() { return 0; }
   std::uint64_t steady_count() { return 0; }
@@ -242,7 +242,7 @@ TEST(Console, FillsItsBufferToTheEdgeAndNoFurther) {
       {"nothing", "", {0}},
   };
   for (const auto& c : cases) {
-    WriteRecorder host;
+    WriteLog host;
     print(host, c.text);
     std::string expected;
     for (char ch : c.text) {

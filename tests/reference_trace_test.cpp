@@ -90,7 +90,7 @@ constexpr PlantedFault planted_faults[] = {
     {1234, 5, 95, 23}, {1235, 0, 0, 0}, {1235, 1999, 41, 10}};
 
 auto planting(const PlantedFault& fault) {
-  return [&fault](int f, int t, trace::Record& r) {
+  return [&fault](int f, int t, trace::EncodedRecord& r) {
     if (f == fault.frame && t == fault.triangle) {
       r[fault.byte] ^= 1;
     }
@@ -127,7 +127,8 @@ TEST(ReferenceTrace, ATraceFromElsewhereGivesTheFirstDifferingValueAndItsKnownGo
     EXPECT_EQ(d->value, fault.value);
     EXPECT_EQ(d->here ^ d->known_good, 1u << (8 * (fault.byte % 4))) << "only the planted bit";
     // The known-good value is the one this build computes without the fault.
-    EXPECT_FALSE(first_value_difference(*load, fault.frame, good, [](int, int, trace::Record&) {}));
+    EXPECT_FALSE(
+        first_value_difference(*load, fault.frame, good, [](int, int, trace::EncodedRecord&) {}));
   }
   std::remove(path.c_str());
 }
@@ -322,7 +323,7 @@ TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
     // Rendered again without the fault, the frame matches: the file is right, the run was not.
     Findings same;
     same.verdict.first_differing_frame = fault.frame;
-    find_known_good_value(reference, *load, same, [](int, int, trace::Record&) {});
+    find_known_good_value(reference, *load, same, [](int, int, trace::EncodedRecord&) {});
     EXPECT_FALSE(same.difference);
     EXPECT_TRUE(contains(same.against_problem, "matches '" + path + "' when rendered again"));
     std::remove(path.c_str());
@@ -330,7 +331,7 @@ TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
   // No frame differs: nothing is looked up.
   ReferenceTrace unopened;
   Findings none;
-  find_known_good_value(unopened, *load, none, [](int, int, trace::Record&) {});
+  find_known_good_value(unopened, *load, none, [](int, int, trace::EncodedRecord&) {});
   EXPECT_EQ(none.against_problem, "");
   EXPECT_FALSE(none.difference);
 }

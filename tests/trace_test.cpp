@@ -39,13 +39,13 @@ TriangleWork numbered_work() {
   return w;
 }
 
-std::uint32_t word_at(const Record& r, std::size_t i) {
+std::uint32_t word_at(const EncodedRecord& r, std::size_t i) {
   return std::uint32_t(r[4 * i]) | std::uint32_t(r[4 * i + 1]) << 8 |
          std::uint32_t(r[4 * i + 2]) << 16 | std::uint32_t(r[4 * i + 3]) << 24;
 }
 
 TEST(TraceFormat, RecordIsTwentyFourLittleEndianValuesInTraceOrderWithOneNaN) {
-  const Record r = encode_record(numbered_work());
+  const EncodedRecord r = encode_record(numbered_work());
   EXPECT_EQ(r[0], 0x00);  // 1.0f = 0x3F800000, lowest byte first
   EXPECT_EQ(r[3], 0x3F);
   for (std::size_t i = 0; i < values_per_record; ++i) {
@@ -75,7 +75,7 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
     work.screen[0].sx = value;  // the first value
     work.camera[2].cy = value;  // one in the middle
     work.sample[2].w = value;   // the last
-    const Record r = encode_record(work);
+    const EncodedRecord r = encode_record(work);
     for (const std::size_t at : {std::size_t(0), std::size_t(13), values_per_record - 1}) {
       EXPECT_EQ(word_at(r, at), c.written) << std::hex << c.bits << " at value " << std::dec << at;
     }
@@ -88,7 +88,7 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
   work.camera[2].cy = -std::numeric_limits<float>::infinity();
   for (const float last : {24.0f, std::numeric_limits<float>::quiet_NaN()}) {
     work.sample[2].w = last;
-    const Record r = encode_record(work);
+    const EncodedRecord r = encode_record(work);
     EXPECT_EQ(word_at(r, 0), 0x7F800000u);
     EXPECT_EQ(word_at(r, 13), 0xFF800000u);
     EXPECT_EQ(word_at(r, 23), std::isnan(last) ? 0x7FC00000u : 0x41C00000u);
@@ -100,8 +100,8 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
 TEST(TraceFormat, FrameRecordsEncodeEveryRecordWhereItLies) {
   constexpr int count = 3;
   FrameRecords frame(count);
-  Record* const records = frame.records();
-  Record want[count];
+  EncodedRecord* const records = frame.records();
+  EncodedRecord want[count];
   for (int t = 0; t < count; ++t) {
     TriangleWork work = numbered_work();
     work.camera[0].cz = -std::numeric_limits<float>::infinity();
@@ -114,12 +114,12 @@ TEST(TraceFormat, FrameRecordsEncodeEveryRecordWhereItLies) {
   const unsigned char* got = frame.encode();
   for (int t = 0; t < count; ++t) {
     for (std::size_t i = 0; i < values_per_record; ++i) {
-      EXPECT_EQ(decode_bits(got + t * sizeof(Record), i), decode_bits(want[t].data(), i))
+      EXPECT_EQ(decode_bits(got + t * sizeof(EncodedRecord), i), decode_bits(want[t].data(), i))
           << "record " << t << ", value " << i;
     }
   }
-  EXPECT_EQ(decode_bits(got + sizeof(Record), 9), canonical_nan);
-  EXPECT_EQ(decode_bits(got + 2 * sizeof(Record), 19), std::bit_cast<std::uint32_t>(102.0f));
+  EXPECT_EQ(decode_bits(got + sizeof(EncodedRecord), 9), canonical_nan);
+  EXPECT_EQ(decode_bits(got + 2 * sizeof(EncodedRecord), 19), std::bit_cast<std::uint32_t>(102.0f));
 }
 
 TEST(TraceFormat, TextLinesGiveBackEveryValueExactly) {

@@ -77,11 +77,12 @@ TEST(Verify, AChangedValueFailsAsAMismatchAndNamesItsFrame) {
                           {1999, 1999, 40, "trivelox-trace --frames 1999:2000 --text"}};
   auto load = std::make_unique<Workload>();
   for (const Fault& fault : faults) {
-    const WorkloadDigests digests = hash_workload(*load, [&](int f, int t, trace::Record& r) {
-      if (f == fault.frame && t == fault.triangle) {
-        r[fault.byte] ^= 1;  // the lowest bit of one byte: one value one ulp off
-      }
-    });
+    const WorkloadDigests digests =
+        hash_workload(*load, [&](int f, int t, trace::EncodedRecord& r) {
+          if (f == fault.frame && t == fault.triangle) {
+            r[fault.byte] ^= 1;  // the lowest bit of one byte: one value one ulp off
+          }
+        });
     const Verdict verdict = compare(digests, known_frame_digests());
     EXPECT_FALSE(verdict.pass) << "frame " << fault.frame;
     EXPECT_EQ(verdict.first_differing_frame, fault.frame);
@@ -196,8 +197,8 @@ TEST(Verify, FinenessGivesTheFiguresAroundThePaceAndTheirStep) {
 // holds frame 1999's last triangle, as the hashing run sees it.
 TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
   auto load = std::make_unique<Workload>();
-  trace::Record last{};
-  hash_workload(*load, [&](int f, int t, trace::Record& r) {
+  trace::EncodedRecord last{};
+  hash_workload(*load, [&](int f, int t, trace::EncodedRecord& r) {
     if (f == frame_count - 1 && t == triangle_count - 1) {
       last = r;
     }
@@ -382,7 +383,7 @@ TEST(Verify, ValuesAreNamedInTheRecordsOrder) {
 // Each thread renders on its own workload, prepared in its own storage, frames in run order, for
 // the time asked; at least one frame each.
 TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
-  trace::Record after_frame_0{};
+  trace::EncodedRecord after_frame_0{};
   auto reference = std::make_unique<Workload>();
   prepare_workload(*reference);
   run_frames(*reference, 0, 1);

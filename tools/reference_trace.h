@@ -59,7 +59,7 @@ std::optional<ValueDifference> first_value_difference(Workload& load, int frame,
   std::optional<ValueDifference> found;
   prepare_workload(load);
   run_frames(load, frame, frame + 1, [&](int f, int t, const TriangleWork& work) {
-    trace::Record record = trace::encode_record(work);
+    trace::EncodedRecord record = trace::encode_record(work);
     inspect(f, t, record);
     const unsigned char* good = reference.data() + std::size_t(t) * trace::bytes_per_record;
     for (std::size_t i = 0; i < trace::values_per_record && !found; ++i) {

@@ -39,7 +39,7 @@ inline int write_trace(Workload& load, tools::Output& out, int first, int end, b
   // Each pass leaves its values straight in its record of the frame's buffer; once the frame is
   // done its records are encoded where they lie and written in one piece.
   FrameRecords frame(triangle_count);
-  Record* const records = frame.records();
+  EncodedRecord* const records = frame.records();
   return run_frames(
       load, first, end, NoObserver{},
       [&out, &frame](int) { return out.write(frame.encode(), frame.size()); },

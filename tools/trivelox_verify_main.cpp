@@ -111,8 +111,8 @@ int run(int argc, char** argv) {
     findings.pace.one_core_seconds = verify::time_frame_loop(workload);
 
     progress.step("checking every frame");
-    const verify::WorkloadDigests digests =
-        verify::hash_workload(workload, [&progress](int frame, int triangle, trace::Record&) {
+    const verify::WorkloadDigests digests = verify::hash_workload(
+        workload, [&progress](int frame, int triangle, trace::EncodedRecord&) {
           if (triangle == 0) {
             progress.frames_done(frame);
           }
@@ -120,7 +120,8 @@ int run(int argc, char** argv) {
     findings.verdict = verify::compare(digests, verify::known_frame_digests());
 
     if (against) {
-      verify::find_known_good_value(reference, workload, findings, [](int, int, trace::Record&) {});
+      verify::find_known_good_value(reference, workload, findings,
+                                    [](int, int, trace::EncodedRecord&) {});
     }
 
     // Last, as it needs what the system may refuse: a thread per CPU, and their memory.

@@ -41,9 +41,9 @@ struct WorkloadDigests {
 class TraceDigests {
  public:
   // The place of the triangle's record in the frame, to encode it in.
-  trace::Record& record(int triangle) noexcept { return frame_[std::size_t(triangle)]; }
+  trace::EncodedRecord& record(int triangle) noexcept { return frame_[std::size_t(triangle)]; }
 
-  void add(int triangle, const trace::Record& record) { this->record(triangle) = record; }
+  void add(int triangle, const trace::EncodedRecord& record) { this->record(triangle) = record; }
 
   // The digest of the frame's records, in triangle order; they count towards the whole run too.
   Digest end_frame() {
@@ -57,8 +57,10 @@ class TraceDigests {
   Digest whole_run() { return run_hash_.finish(); }
 
  private:
-  static constexpr std::size_t frame_bytes = std::size_t(triangle_count) * sizeof(trace::Record);
-  std::unique_ptr<trace::Record[]> frame_{new trace::Record[triangle_count]};  // not zero-filled
+  static constexpr std::size_t frame_bytes =
+      std::size_t(triangle_count) * sizeof(trace::EncodedRecord);
+  std::unique_ptr<trace::EncodedRecord[]> frame_{
+      new trace::EncodedRecord[triangle_count]};  // not zero-filled
   Sha256 frame_hash_;
   Sha256 run_hash_;
 };
@@ -75,7 +77,7 @@ WorkloadDigests hash_workload(Workload& load, Inspect&& inspect) {
   run_frames(
       load, 0, frame_count,
       [&](int f, int t, const TriangleWork& work) {
-        trace::Record& record = hash.record(t);
+        trace::EncodedRecord& record = hash.record(t);
         trace::encode_record(work, record.data());
         inspect(f, t, record);
       },

@@ -9,7 +9,7 @@
 
 namespace trivelox::dos {
 
-// The start-up's record of a DOS call, at a fixed place below 1 MiB: the registers going in and
+// The start-up's link to DOS, at a fixed place below 1 MiB: the registers going in and
 // coming out, the far address that makes the call, and the program's PSP segment.
 struct Link {
   std::uint32_t eax, ebx, ecx, edx, esi, edi;

@@ -6,6 +6,30 @@
 # (address:bytes); CLASSES, COUNT_<CLASS> and STORED_BYTES come from the CODE file that
 # tests/CMakeLists.txt writes.
 
+# Files the instruction `text` at `place` (an address, or a line number) in at_<CLASS> for each
+# class whose regex it begins with, and in `stores` for the first STORE entry it begins with; a
+# regex counts only when `end` (a regex, "" for none) follows it. `stored` is set TRUE when it
+# stores, else FALSE.
+function(file_instruction text place end stored)
+  foreach(class IN LISTS CLASSES)
+    if(text MATCHES "^(${CODE_${class}})${end}")
+      list(APPEND at_${class} ${place})
+      set(at_${class} "${at_${class}}" PARENT_SCOPE)
+    endif()
+  endforeach()
+  set(${stored} FALSE PARENT_SCOPE)
+  foreach(entry IN LISTS STORE)
+    string(REGEX REPLACE "^([0-9]+)=.*$" "\\1" bytes "${entry}")
+    string(REGEX REPLACE "^[0-9]+=" "" pattern "${entry}")
+    if(text MATCHES "^(${pattern})${end}")
+      list(APPEND stores ${place}:${bytes})
+      set(stores "${stores}" PARENT_SCOPE)
+      set(${stored} TRUE PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Keeps the candidate that has more than the best so far.
 macro(keep_most candidate count best best_count)
   if(${count} GREATER ${best_count})

@@ -7,6 +7,13 @@
 #                              qemu-aarch64)"
 #   TRIVELOX_TARGET_PRESET     the preset that builds it: NAME, unless it is the build machine's
 #                              own processor, which the preset default builds with no toolchain
+#   TRIVELOX_TARGET_NATIVE     the processors, as CMAKE_SYSTEM_PROCESSOR names them, of the
+#                              machines whose build for themselves (no toolchain file: the preset
+#                              default, a plain `cmake -B build`) is this target, and
+#                              TRIVELOX_TARGET_NATIVE_SETTINGS what that build's settings must be
+#                              besides, as NAME=VALUE: "TRIVELOX_X86_MATH=x87". Such a build's
+#                              tests take its machine code, architecture line and release names
+#                              from the one target file that is it (trivelox_read_native_target)
 #   TRIVELOX_TARGET_PACKAGES   the Debian packages that build and run it on an x86-64 Debian host
 #                              (PACKAGE:ARCH for a foreign architecture's, which CI adds)
 #   TRIVELOX_TARGET_EMULATOR   the qemu-user program that runs its Linux programs on that host;
@@ -39,9 +46,9 @@
 # compilers, the target's libraries, the emulator).
 #
 # Run as a script, this prints what a target file says, one "KEY VALUE" line for each of its
-# settings above but the machine code (packages, preset, emulator, wine, npm, without, static,
-# linux, debian, elf-machine, windows, pe-format, page, dos; lists joined by spaces), or writes the
-# presets of every target file:
+# settings above but the native build's and the machine code (packages, preset, emulator, wine,
+# npm, without, static, linux, debian, elf-machine, windows, pe-format, page, dos; lists joined by
+# spaces), or writes the presets of every target file:
 #
 #   cmake -DTARGET=NAME -P cmake/target.cmake
 #   cmake -DPRESETS=cmake/target-presets.json -P cmake/target.cmake
@@ -61,6 +68,51 @@ macro(trivelox_read_target name)
   set(TRIVELOX_TARGET_QUERY ON)
   set(TRIVELOX_TARGET_PRESET ${name})
   include(${trivelox_cmake_dir}/targets/${name}.cmake)
+endmacro()
+
+# Whether cmake/targets/NAME.cmake is the build of the machine it runs on, as `result`: it names
+# CMAKE_SYSTEM_PROCESSOR in TRIVELOX_TARGET_NATIVE, and the build has each of its
+# TRIVELOX_TARGET_NATIVE_SETTINGS.
+function(trivelox_target_is_native name result)
+  unset(TRIVELOX_TARGET_NATIVE)
+  unset(TRIVELOX_TARGET_NATIVE_SETTINGS)
+  trivelox_read_target(${name})
+  set(native FALSE)
+  if(CMAKE_SYSTEM_PROCESSOR IN_LIST TRIVELOX_TARGET_NATIVE)
+    set(native TRUE)
+    foreach(setting IN LISTS TRIVELOX_TARGET_NATIVE_SETTINGS)
+      string(REGEX MATCH "^([A-Za-z0-9_]+)=(.*)$" setting "${setting}")
+      if(NOT "${${CMAKE_MATCH_1}}" STREQUAL "${CMAKE_MATCH_2}")
+        set(native FALSE)
+      endif()
+    endforeach()
+  endif()
+  set(${result} ${native} PARENT_SCOPE)
+endfunction()
+
+# What the target file of a build for the machine it runs on says, as trivelox_read_target gives
+# it, where one target file is that build; none is read where none is (a processor without one).
+macro(trivelox_read_native_target)
+  file(GLOB trivelox_target_files ${trivelox_cmake_dir}/targets/*.cmake)
+  list(SORT trivelox_target_files)
+  set(trivelox_native_targets "")
+  foreach(trivelox_target_file IN LISTS trivelox_target_files)
+    get_filename_component(trivelox_target_name ${trivelox_target_file} NAME_WE)
+    trivelox_target_is_native(${trivelox_target_name} trivelox_native)
+    if(trivelox_native)
+      list(APPEND trivelox_native_targets ${trivelox_target_name})
+    endif()
+  endforeach()
+  list(LENGTH trivelox_native_targets trivelox_native)
+  if(trivelox_native GREATER 1)
+    list(JOIN trivelox_native_targets ", " trivelox_native_targets)
+    message(FATAL_ERROR "the target files ${trivelox_native_targets} are each this build "
+                        "(${CMAKE_SYSTEM_PROCESSOR}): their TRIVELOX_TARGET_NATIVE and "
+                        "TRIVELOX_TARGET_NATIVE_SETTINGS must tell them apart")
+  elseif(trivelox_native EQUAL 1)
+    trivelox_read_target(${trivelox_native_targets})
+    unset(TRIVELOX_TARGET_QUERY)
+  endif()
 endmacro()
 
 function(trivelox_print_target name)

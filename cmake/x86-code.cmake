@@ -1,6 +1,6 @@
-# The machine code of x86 arithmetic, for the target files of x86 targets and for a build on an
-# x86 machine for itself: see tests/check_machine_code.cmake for what each class is. And, for such
-# a build, the architecture line of its reports.
+# The machine code of x86 arithmetic, for the target files of x86 targets: see
+# tests/check_machine_code.cmake for what each class is. And, for a build on an x86 machine for
+# itself, the architecture line of its reports.
 #
 #   trivelox_x86_code(sse2|x87)
 macro(trivelox_x86_code math)
@@ -48,17 +48,18 @@ macro(trivelox_x86_code math)
   endif()
 endmacro()
 
-# What the reports of an x86 build for the machine it runs on call its processor and arithmetic
-# (a target file gives its own line): TRIVELOX_TARGET_REPORT_ARCHITECTURE, from the arithmetic
-# chosen (x87, or SSE2 for sse2 and the compiler's default, as the machine code above takes it)
-# and the size of a pointer in bytes.
+# What the reports of a build on an x86 machine for itself call its processor and arithmetic
+# (cmake/targets/x86_64.cmake; the other x86 target files give their own line):
+# TRIVELOX_TARGET_REPORT_ARCHITECTURE, from the arithmetic chosen (x87, or SSE2 for sse2 and the
+# compiler's default, as the machine code above takes it) and the size of a pointer in bytes:
+# i386 where it is 4, else x86-64 (a script that reads the target file knows no size).
 #
-#   trivelox_x86_report_architecture(sse2|x87|"" 4|8)
+#   trivelox_x86_report_architecture(sse2|x87|"" 4|8|"")
 macro(trivelox_x86_report_architecture math pointer_size)
-  if("${pointer_size}" STREQUAL "8")
-    set(trivelox_x86_processor "x86-64")
-  else()
+  if("${pointer_size}" STREQUAL "4")
     set(trivelox_x86_processor "i386")
+  else()
+    set(trivelox_x86_processor "x86-64")
   endif()
   if("${math}" STREQUAL "x87")
     set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "${trivelox_x86_processor}, x87 arithmetic")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# packaging/check-dist fails a planted bad download, naming its fault: an x86-64 tarball of this
-# build's own programs (dynamically linked: each asks for a loader) that has no LICENSE.
-#   check_dist_planted.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR
+# packaging/check-dist fails a planted bad download, naming its fault: the Linux tarball of this
+# build's target, ARCH as the tarball names it, holding this build's own programs (dynamically
+# linked: each asks for a loader) and no LICENSE.
+#   check_dist_planted.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR ARCH
 set -u
-source_dir=$1 build_dir=$2 scratch=$3
+source_dir=$1 build_dir=$2 scratch=$3 arch=$4
 version=$(sed -n 's/^ *VERSION \([0-9][0-9.]*\)$/\1/p' "$source_dir/CMakeLists.txt" | head -n 1)
-name=trivelox-$version-linux-x86_64
+name=trivelox-$version-linux-$arch
 rm -rf "$scratch" && mkdir -p "$scratch/dist" "$scratch/$name/man/man1" || exit 1
 programs=(trivelox trivelox-trace trivelox-verify)
 for program in "${programs[@]}"; do
@@ -20,8 +21,8 @@ output=$("$source_dir/packaging/check-dist" "$scratch/dist" 2>&1) && {
   echo "check-dist passed a planted bad download"
   status=1
 }
-for line in "FAIL: $name.tar.gz holds " "FAIL: x86_64/trivelox asks for a loader" \
-  "FAIL: x86_64/trivelox-trace asks for a loader" "FAIL: x86_64/trivelox has a dynamic section"; do
+for line in "FAIL: $name.tar.gz holds " "FAIL: $arch/trivelox asks for a loader" \
+  "FAIL: $arch/trivelox-trace asks for a loader" "FAIL: $arch/trivelox has a dynamic section"; do
   grep -qF "$line" <<<"$output" || {
     echo "not said: $line"
     status=1

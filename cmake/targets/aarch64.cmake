@@ -1,6 +1,7 @@
 # 64-bit ARM Linux, with the arm64 libraries of a multiarch install, run under qemu-user. A target
 # file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "64-bit ARM (cross-built, runs under qemu-aarch64)")
+set(TRIVELOX_TARGET_NATIVE aarch64)
 set(TRIVELOX_TARGET_PACKAGES
     g++-aarch64-linux-gnu libgtest-dev:arm64 libbenchmark-dev:arm64 libssl-dev:arm64 qemu-user)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "aarch64, FP/SIMD arithmetic")

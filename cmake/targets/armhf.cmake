@@ -1,6 +1,7 @@
 # 32-bit ARM Linux with the hard-float ABI (ARMv7-A, VFPv3-D16: Debian's armhf), with the armhf
 # libraries of a multiarch install, run under qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "32-bit ARM, hard-float ABI (cross-built, runs under qemu-arm)")
+set(TRIVELOX_TARGET_NATIVE armv7l)
 set(TRIVELOX_TARGET_PACKAGES
     g++-arm-linux-gnueabihf libgtest-dev:armhf libbenchmark-dev:armhf libssl-dev:armhf qemu-user)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "armhf (32-bit ARM, hard-float ABI), VFP arithmetic")

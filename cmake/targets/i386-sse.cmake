@@ -1,6 +1,9 @@
 # 32-bit x86 Linux with SSE2 arithmetic, with the i386 libraries of a multiarch install; the
 # programs run natively on an x86-64 kernel. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "32-bit x86, SSE2 arithmetic (cross-built, runs natively)")
+# A build on a 32-bit x86 machine for itself with this arithmetic.
+set(TRIVELOX_TARGET_NATIVE i386 i486 i586 i686)
+set(TRIVELOX_TARGET_NATIVE_SETTINGS TRIVELOX_X86_MATH=sse2)
 set(TRIVELOX_TARGET_PACKAGES
     g++-i686-linux-gnu libgtest-dev:i386 libbenchmark-dev:i386 libssl-dev:i386)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, SSE2 arithmetic")

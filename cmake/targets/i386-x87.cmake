@@ -2,6 +2,9 @@
 # multiarch install; the programs run natively on an x86-64 kernel. A target file: see
 # cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "32-bit x86, x87 arithmetic at control word 0x127F (cross-built, runs natively)")
+# A build on a 32-bit x86 machine for itself with this arithmetic.
+set(TRIVELOX_TARGET_NATIVE i386 i486 i586 i686)
+set(TRIVELOX_TARGET_NATIVE_SETTINGS TRIVELOX_X86_MATH=x87)
 set(TRIVELOX_TARGET_PACKAGES
     g++-i686-linux-gnu libgtest-dev:i386 libbenchmark-dev:i386 libssl-dev:i386)
 set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "i386, x87 arithmetic")

@@ -1,6 +1,7 @@
 # 64-bit POWER Linux, little-endian (POWER8 and later: Debian's ppc64el), with the ppc64el
 # libraries of a multiarch install, run under qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "64-bit POWER, little-endian (cross-built, runs under qemu-ppc64le)")
+set(TRIVELOX_TARGET_NATIVE ppc64le)
 set(TRIVELOX_TARGET_PACKAGES
     g++-powerpc64le-linux-gnu libgtest-dev:ppc64el libbenchmark-dev:ppc64el libssl-dev:ppc64el
     qemu-user)

@@ -3,6 +3,7 @@
 # programs link statically, and GoogleTest is built from its sources (TRIVELOX_BUILD_GTEST).
 # A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "64-bit RISC-V (cross-built, static, runs under qemu-riscv64; GoogleTest from source)")
+set(TRIVELOX_TARGET_NATIVE riscv64)
 set(TRIVELOX_TARGET_PACKAGES g++-riscv64-linux-gnu googletest qemu-user)
 # No OpenSSL and no Google Benchmark for riscv64 in Debian 12.
 set(TRIVELOX_TARGET_WITHOUT trivelox-verify trivelox-bench)

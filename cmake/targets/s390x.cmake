@@ -1,6 +1,7 @@
 # IBM Z Linux (64-bit, big-endian), with the s390x libraries of a multiarch install, run under
 # qemu-user. A target file: see cmake/target.cmake.
 set(TRIVELOX_TARGET_DESCRIPTION "IBM Z, big-endian (cross-built, runs under qemu-s390x)")
+set(TRIVELOX_TARGET_NATIVE s390x)
 set(TRIVELOX_TARGET_PACKAGES
     g++-s390x-linux-gnu libgtest-dev:s390x libbenchmark-dev:s390x libssl-dev:s390x qemu-user)
 # Debian's Google Benchmark for s390x aborts under qemu-s390x (the configure step tries it).

@@ -66,11 +66,13 @@ TEST_F(FpuStartUp, TheReportGivesTheSettingInForceAndTheStartUpsApart) {
   EXPECT_EQ(fpu_description().find("DIFFERENT"), std::string::npos) << fpu_description();
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-// On x86 the control register holds no flag (the x87's are in its status word, SSE2's in bits the
-// flags read takes): each control bit in which the other setting differs from the run's is seen
-// on its own, in the setting in force and in the report.
+// Where each bit loads alone (on x86 the control register holds no flag: the x87's are in its
+// status word, SSE2's in bits the flags read takes), each control bit in which the other setting
+// differs from the run's is seen on its own, in the setting in force and in the report.
 TEST_F(FpuStartUp, EveryControlBitThatDiffersIsSeenOnItsOwn) {
+  if (!Probe::control_bits_load_alone) {
+    GTEST_SKIP() << Processor::unit << ": its control bits are not loaded one by one";
+  }
   Probe::load_other_setting();
   const std::uint64_t other = std::uint64_t(Processor::read());
   int seen = 0;
@@ -94,7 +96,6 @@ TEST_F(FpuStartUp, EveryControlBitThatDiffersIsSeenOnItsOwn) {
   }
   EXPECT_GT(seen, 0) << "no bit of the other setting is held";
 }
-#endif
 
 // The flags read sees each exception that the arithmetic raises, alone, and the start-up clears
 // it: inexact above all, which nearly every operation raises.

@@ -9,6 +9,10 @@
 //                           the x87, 64-bit precision
 //   raised_flags()          the sticky exception flags of the unit that computes
 //   has_default_nan_mode    whether the unit can replace every NaN by one default NaN
+//   control_bits_load_alone whether each bit of the other setting can be loaded alone into the
+//                           run's and is then either held as a control bit or seen as a flag by
+//                           raised_flags() (not so where the register has flags the C library
+//                           does not read: VFP's input-denormal flag, the FPSCR's summary bits)
 #pragma once
 
 #include <bit>
@@ -40,6 +44,7 @@ struct Probe {
     return status & 0x3F;
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = true;
 };
 
 #elif defined(__i386__) || defined(__x86_64__)
@@ -52,6 +57,7 @@ struct Probe {
   }
   static std::uint32_t raised_flags() noexcept { return Processor::read() & 0x3F; }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = true;
 };
 
 #elif defined(__aarch64__)
@@ -62,6 +68,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("msr fpcr, %0\n\tmsr fpsr, %1" : : "r"(control), "r"(status) : "memory");
   }
   static constexpr bool has_default_nan_mode = true;
+  static constexpr bool control_bits_load_alone = true;
 };
 
 #elif defined(__arm__)
@@ -71,6 +78,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("vmsr fpscr, %0" : : "r"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = true;
+  static constexpr bool control_bits_load_alone = false;
 };
 
 #elif defined(__powerpc__)
@@ -81,6 +89,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("mtfsf 0xff, %0" : : "d"(std::bit_cast<double>(value)) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = false;
 };
 
 #elif defined(__s390x__)
@@ -91,6 +100,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("sfpc %0" : : "d"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = true;
 };
 
 #elif defined(__riscv)
@@ -100,6 +110,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("fscsr %0" : : "r"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = true;
 };
 
 #elif defined(__wasm__)
@@ -108,6 +119,7 @@ struct Probe {
   static void load_other_setting() noexcept {}
   static std::uint32_t raised_flags() noexcept { return 0; }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = false;
 };
 
 #else
@@ -118,6 +130,7 @@ struct Probe : FlagsFromFenv {
     std::fesetround(FE_TOWARDZERO);
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool control_bits_load_alone = false;
 };
 #endif
 

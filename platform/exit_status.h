@@ -1,6 +1,8 @@
 // The exit statuses of the project's programs, named once: the programs return them, their help
 // texts print them, and the tests expect them by these names. Each program's --help and manual
 // page say which ones it uses. The manual pages and the README use the name after each number.
+// Each status keeps a line of its own in this form: cmake/exit_statuses.cmake reads them for the
+// DOS start-up, the DOS notes and the test of the numbers.
 #pragma once
 
 namespace trivelox {

@@ -59,14 +59,14 @@ std::string refused_text(const Pace& pace) {
 json values_of(const Findings& findings) {
   const Verdict& v = findings.verdict;
   const bool differs = v.first_differing_frame >= 0;
+  const std::string trace = trace_command(v.first_differing_frame);
   json values = {
       {"verdict", v.pass ? "PASS" : "FAIL"},
       {"frames", frame_count},
       {"differing_frames", v.differing_frames},
       {"first_differing_frame", or_null(differs, v.first_differing_frame)},
-      {"first_differing_frame_command",
-       or_null(differs, trace_command(v.first_differing_frame) + " --text")},
-      {"first_differing_frame_trace", trace_command(v.first_differing_frame)},
+      {"first_differing_frame_command", or_null(differs, trace + " --text")},
+      {"first_differing_frame_trace", trace},
       {"against", or_null(!findings.against.empty(), findings.against)},
       {"against_problem", or_null(!findings.against_problem.empty(), findings.against_problem)},
       {"whole_run_sha256", v.whole_run},
@@ -169,14 +169,15 @@ std::string fill(std::string_view line, const json& values) {
 
 void write_text(tools::Output& out, const Findings& findings, const json& values) {
   const auto& sentences = table()["sentences"];
-  const auto say = [&](const char* name, const char* before = "") {
+  const auto say = [&](const char* name, const std::string& before = "") {
     out.append(before + fill(sentences[name].get<std::string>(), values));
   };
+  const std::string program_prefix = std::string(program) + ": ";
   const Verdict& v = findings.verdict;
   if (v.pass) {
-    say("pass", "trivelox-verify: ");
+    say("pass", program_prefix);
   } else {
-    say("fail", "trivelox-verify: ");
+    say("fail", program_prefix);
     if (v.first_differing_frame >= 0) {
       say("first_frame");
       say("its_values");

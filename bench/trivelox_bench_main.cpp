@@ -32,7 +32,6 @@
 namespace {
 
 using trivelox::bench::bench_program;
-constexpr const char* program = bench_program;
 
 constexpr const char* description =
     "Runs the Trivelox benchmark's own kernels and frame loop under Google Benchmark, for\n"
@@ -71,7 +70,7 @@ void report_unread_machine_description() {
     std::fprintf(stderr,
                  "%s: the library could not read this machine's description (its message is "
                  "above); nothing was run\n",
-                 program);
+                 bench_program);
     std::_Exit(trivelox::status_machine_unread);
   }
 }
@@ -83,11 +82,14 @@ void read_machine_description() {
   reading_machine_description = false;
 }
 
+// Whether standard output was closed at start-up (all written there is lost), for main's checks
+// of what was delivered and for end_on_refusal's.
+bool standard_output_closed = false;
+
 // The library starts each row's threads itself, in the middle of the run, and lets the refusal of
 // a thread (std::system_error) or of memory (std::bad_alloc) escape, which ends the process. Such
 // an end delivers what was written so far, says why, and has a status of its own; any other end
 // stays the usual one.
-bool standard_output_closed = false;
 std::terminate_handler usual_end = nullptr;
 
 [[noreturn]] void end_on_refusal() {
@@ -110,7 +112,7 @@ std::terminate_handler usual_end = nullptr;
   std::fprintf(stderr,
                "%s: the run is cut short: the library could not start a thread or find memory "
                "(%s); the rows before this one stand\n",
-               program, trivelox::platform::printable(cause).c_str());
+               bench_program, trivelox::platform::printable(cause).c_str());
   std::_Exit(trivelox::status_run_cut_short);
 }
 
@@ -120,7 +122,8 @@ bool asks_for_help(std::string_view arg) {
 }
 
 void print_help() {
-  std::printf("Usage: %s [--help] [--version] [LIBRARY FLAG]...\n\n%s\n", program, description);
+  std::printf("Usage: %s [--help] [--version] [LIBRARY FLAG]...\n\n%s\n", bench_program,
+              description);
   std::printf("Benchmarks (--benchmark_filter=REGEX selects them by name):\n");
   for (const trivelox::bench::Case& b : trivelox::bench::benchmarks()) {
     std::printf("  %s%s\n      %s\n", b.name, b.threaded ? "/real_time/threads:N" : "", b.what);
@@ -141,7 +144,7 @@ void print_help() {
 }
 
 void print_version() {
-  std::printf("%s\n", trivelox::version_line(program).c_str());
+  std::printf("%s\n", trivelox::version_line(bench_program).c_str());
   std::printf("built with %s, %s: %s\n", trivelox::platform::compiler_description().c_str(),
               TRIVELOX_BUILD_TYPE, TRIVELOX_BUILD_FLAGS);
 }
@@ -153,7 +156,7 @@ void refuse_library_flags() {
                "%s: a value of --benchmark_format, --benchmark_out_format, --benchmark_color or "
                "--benchmark_time_unit (or of its BENCHMARK_... environment variable) is not one "
                "the library takes; '%s --help' lists them\n",
-               program, program);
+               bench_program, bench_program);
   std::exit(trivelox::status_usage);
 }
 
@@ -161,20 +164,19 @@ void refuse_library_flags() {
 
 int main(int argc, char** argv) {
   trivelox::platform::prepare_tool_output();
-  const bool output_closed = trivelox::platform::hold_closed_standard_streams();
-  standard_output_closed = output_closed;
+  standard_output_closed = trivelox::platform::hold_closed_standard_streams();
   trivelox::bench::route_standard_output();
   const std::span<char* const> args(argv + (argc > 0 ? 1 : 0), argc > 1 ? argc - 1 : 0);
   for (const char* arg : args) {
     if (asks_for_help(arg)) {
       std::cout << trivelox::platform::gather_printed(print_help);
-      return trivelox::bench::standard_output_delivered(output_closed, "the help")
+      return trivelox::bench::standard_output_delivered(standard_output_closed, "the help")
                  ? trivelox::status_success
                  : trivelox::status_output_lost;
     }
     if (std::string_view(arg) == "--version") {
       std::cout << trivelox::platform::gather_printed(print_version);
-      return trivelox::bench::standard_output_delivered(output_closed, "the version")
+      return trivelox::bench::standard_output_delivered(standard_output_closed, "the version")
                  ? trivelox::status_success
                  : trivelox::status_output_lost;
     }
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
   // are, control bytes and all).
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) {
-      std::fprintf(stderr, "%s: unrecognized argument '%s'\n", program,
+      std::fprintf(stderr, "%s: unrecognized argument '%s'\n", bench_program,
                    trivelox::platform::printable(argv[i]).c_str());
     }
     return trivelox::status_usage;
@@ -219,17 +221,17 @@ int main(int argc, char** argv) {
 
   int status = trivelox::status_success;
   if (matched == 0) {
-    std::fprintf(stderr,
-                 "%s: no benchmark matches the filter '%s'%s; --benchmark_list_tests lists them\n",
-                 program, trivelox::platform::printable(benchmark::GetBenchmarkFilter()).c_str(),
-                 left_out > 0 ? " that can run here" : "");
+    std::fprintf(
+        stderr, "%s: no benchmark matches the filter '%s'%s; --benchmark_list_tests lists them\n",
+        bench_program, trivelox::platform::printable(benchmark::GetBenchmarkFilter()).c_str(),
+        left_out > 0 ? " that can run here" : "");
     status = trivelox::status_usage;
   }
-  if (!trivelox::bench::standard_output_delivered(output_closed, "the results")) {
+  if (!trivelox::bench::standard_output_delivered(standard_output_closed, "the results")) {
     status = trivelox::status_output_lost;
   }
   if (results_lost) {
-    std::fprintf(stderr, "%s: the results could not be written to '%s'\n", program,
+    std::fprintf(stderr, "%s: the results could not be written to '%s'\n", bench_program,
                  trivelox::platform::printable(results_path).c_str());
     status = trivelox::status_output_lost;
   }

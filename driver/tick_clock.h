@@ -38,6 +38,14 @@ constexpr std::uint32_t hundredths_in(std::uint64_t counts, std::uint64_t per_se
   return std::uint32_t(counts / per_second % seconds_per_day) * ticks_per_second + hundredths;
 }
 
+// A time of day in whole hundredths since midnight, from a clock's hour, minute and second and
+// the whole hundredths of that second.
+constexpr std::uint32_t hundredths_since_midnight(std::uint32_t hour, std::uint32_t minute,
+                                                  std::uint32_t second,
+                                                  std::uint32_t hundredths) noexcept {
+  return ((hour * 60 + minute) * 60 + second) * ticks_per_second + hundredths;
+}
+
 // The local time of day as the run follows it, in hundredths since midnight: the host's time of
 // day read once, at the first reading (the anchor), then carried on by the host's steady count.
 // Stepping the wall clock, or a change of time zone or daylight saving, during the run changes

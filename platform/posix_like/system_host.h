@@ -91,11 +91,9 @@ class BasicSystemHost {
   std::uint32_t hundredths_of_day() noexcept {
     const timespec wall = calls_.wall_clock();
     const tm local = calls_.local_time(wall.tv_sec);
-    const std::uint32_t seconds =
-        (std::uint32_t(local.tm_hour) * 60 + std::uint32_t(local.tm_min)) * 60 +
-        std::uint32_t(local.tm_sec);
-    return seconds * ticks_per_second +
-           std::uint32_t(std::uint64_t(wall.tv_nsec) / (nanoseconds_per_second / ticks_per_second));
+    return hundredths_since_midnight(
+        std::uint32_t(local.tm_hour), std::uint32_t(local.tm_min), std::uint32_t(local.tm_sec),
+        std::uint32_t(std::uint64_t(wall.tv_nsec) / (nanoseconds_per_second / ticks_per_second)));
   }
 
   // The steady clock in nanoseconds.

@@ -19,8 +19,7 @@ struct SystemCalls {
   static std::uint32_t local_time() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    return ((std::uint32_t(now.wHour) * 60 + now.wMinute) * 60 + now.wSecond) * ticks_per_second +
-           now.wMilliseconds / 10u;
+    return hundredths_since_midnight(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10u);
   }
   static std::int64_t counter() noexcept {
     LARGE_INTEGER now{};

@@ -109,6 +109,8 @@ TEST(HostClock, GivesTheWallClockInTheLocalTimeZoneAndTheSteadyClock) {
       {"UTC", "UTC0", morning, "10:00:00.00"},
       {"never rounded up", "UTC0", morning + 10 * ms - 1, "10:00:00.00"},
       {"a whole hundredth", "UTC0", morning + 10 * ms, "10:00:00.01"},
+      {"hours, minutes, seconds and hundredths each in its place", "UTC0",
+       utc(sys_days{year{2026} / 6 / 15}, 10h + 2min + 3s + 40ms), "10:02:03.04"},
       {"before the spring change", central_europe, before(sys_days{year{2026} / 3 / 29}, 1h),
        "01:59:59.90"},
       {"after it: 02:00 CET became 03:00 CEST", central_europe,

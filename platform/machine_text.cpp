@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -19,17 +20,32 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
+// The pieces of `text` between one `separator` and the next, the empty ones too where
+// `keep_empty` says so. A separator at the very end closes the last piece and opens none.
+std::vector<std::string_view> pieces_of(std::string_view text, char separator, bool keep_empty) {
+  std::vector<std::string_view> pieces;
   while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
+    const std::size_t end = text.find(separator);
+    const std::string_view piece = text.substr(0, end);
+    if (keep_empty || !piece.empty()) {
+      pieces.push_back(piece);
+    }
     if (end == std::string_view::npos) {
       break;
     }
     text.remove_prefix(end + 1);
   }
-  return lines;
+  return pieces;
+}
+
+// Every line, blank ones too.
+std::vector<std::string_view> lines_of(std::string_view text) {
+  return pieces_of(text, '\n', true);
+}
+
+// Every word between separators; two separators in a row make no empty word.
+std::vector<std::string_view> words_of(std::string_view text, char separator) {
+  return pieces_of(text, separator, false);
 }
 
 // The value of the first "key : value" line of /proc/cpuinfo with this key and a value.
@@ -61,22 +77,6 @@ std::string os_release_value(std::string_view raw) {
     value += raw[i];
   }
   return value;
-}
-
-std::vector<std::string_view> words_of(std::string_view text, char separator) {
-  std::vector<std::string_view> words;
-  while (!text.empty()) {
-    const std::size_t end = text.find(separator);
-    const std::string_view word = text.substr(0, end);
-    if (!word.empty()) {
-      words.push_back(word);
-    }
-    if (end == std::string_view::npos) {
-      break;
-    }
-    text.remove_prefix(end + 1);
-  }
-  return words;
 }
 
 bool has_word(std::string_view list, std::string_view word) {

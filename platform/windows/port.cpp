@@ -32,9 +32,18 @@ bool output_is_terminal() noexcept {
   return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))), &mode) != 0;
 }
 
+namespace {
+
+// The handle under the C runtime's standard error stream.
+HANDLE error_handle() noexcept {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr)));
+}
+
+}  // namespace
+
 bool error_is_terminal() noexcept {
   DWORD mode = 0;
-  return GetConsoleMode(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))), &mode) != 0;
+  return GetConsoleMode(error_handle(), &mode) != 0;
 }
 
 int finish_tool(int status) noexcept {
@@ -50,8 +59,7 @@ const char* trace_redirect_hint() noexcept {
 
 int error_terminal_columns() noexcept {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))),
-                                  &info)) {
+  if (!GetConsoleScreenBufferInfo(error_handle(), &info)) {
     return 0;
   }
   return info.srWindow.Right - info.srWindow.Left + 1;

@@ -82,9 +82,9 @@ class Host {
   std::uint32_t hundredths_of_day() noexcept {
     link_.eax = 0x2C00;
     call(link_);
-    return (((link_.ecx >> 8 & 0xFF) * 60 + (link_.ecx & 0xFF)) * 60 + (link_.edx >> 8 & 0xFF)) *
-               ticks_per_second +
-           (link_.edx & 0xFF);
+    // CH hours, CL minutes, DH seconds, DL hundredths
+    return hundredths_since_midnight(link_.ecx >> 8 & 0xFF, link_.ecx & 0xFF, link_.edx >> 8 & 0xFF,
+                                     link_.edx & 0xFF);
   }
 
   // DOS has no other clock: the steady count is the time of day's hundredths, counted on from

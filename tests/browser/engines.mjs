@@ -103,14 +103,15 @@ function frame_server() {
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 async function webkit_browser() {
-  const port = await free_port();
-  const driver = spawn(program('TRIVELOX_WEBKIT_DRIVER', 'WebKitWebDriver'), [`--port=${port}`],
-                       { stdio: 'ignore' });
-  const base = `http://127.0.0.1:${port}`;
-  const call = async (method, path, body) => {
+  const driver_program = program('TRIVELOX_WEBKIT_DRIVER', 'WebKitWebDriver');
+  let driver = null;
+  let base = '';
+  // Each call has a time limit: a driver that hangs fails the call instead of the whole test.
+  const call = async (method, path, body, timeout = 120_000) => {
     const response = await fetch(base + path, {
       method, headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeout),
     });
     const answer = await response.json();
     if (!response.ok) {
@@ -118,18 +119,31 @@ async function webkit_browser() {
     }
     return answer.value;
   };
-  for (let tries = 0;; ++tries) {
-    try {
-      await call('GET', '/status');
-      break;
-    } catch (e) {
-      if (tries === 100 || driver.exitCode !== null) {
-        driver.kill();
-        throw new Error(`WebKitWebDriver did not answer: ${e.message}`);
-      }
-      await pause(100);
+  const stop = async () => {
+    if (driver.exitCode === null && driver.signalCode === null) {
+      const exited = new Promise((resolve) => driver.once('exit', resolve));
+      driver.kill();
+      await exited;
     }
-  }
+  };
+  const start = async () => {
+    const port = await free_port();
+    driver = spawn(driver_program, [`--port=${port}`], { stdio: 'ignore' });
+    base = `http://127.0.0.1:${port}`;
+    for (let tries = 0;; ++tries) {
+      try {
+        await call('GET', '/status', undefined, 5_000);
+        return;
+      } catch (e) {
+        if (tries === 100 || driver.exitCode !== null) {
+          await stop();
+          throw new Error(`WebKitWebDriver did not answer: ${e.message}`);
+        }
+        await pause(100);
+      }
+    }
+  };
+  await start();
   const session = async () => {
     const { sessionId } = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
@@ -143,67 +157,91 @@ async function webkit_browser() {
   const frames = frame_server();
   const value = (at, expression) =>
     call('POST', `${at}/execute/sync`, { script: `return (${expression});`, args: [] });
+  // A window of a browser of its own, before any page is in it. On a loaded machine the driver
+  // has been seen to hang for good starting the browser: the driver is then started again and
+  // the window opened anew (twice at most), each restart kept in `restarts`. Nothing a page does
+  // is ever tried again.
+  const restarts = [];
+  const open_window = async (width, height) => {
+    for (let tries = 0;; ++tries) {
+      try {
+        if (current) {
+          await call('DELETE', current).catch(() => {});
+        }
+        const at = (current = await session());
+        await call('POST', `${at}/window/rect`, { width, height });
+        return at;
+      } catch (e) {
+        if (tries === 2) {
+          throw e;
+        }
+        restarts.push(`no window (${e.cause?.message ?? e.message}): the driver started again`);
+        current = null;
+        await stop();
+        await start();
+      }
+    }
+  };
+  const open = async (url, { width = 1280, height = 900 } = {}) => {
+    // The window's size is the viewport's and its frame's: sized again by what the frame
+    // takes, once the first size has come into force.
+    const at = await open_window(width, height);
+    await call('POST', `${at}/url`, { url });
+    let inner = [];
+    for (let tries = 0; tries < 20; ++tries) {
+      const seen = await value(at, '[window.innerWidth, window.innerHeight]');
+      if (seen[0] === inner[0] && seen[1] === inner[1]) {
+        break;
+      }
+      inner = seen;
+      await pause(50);
+    }
+    if (inner[0] !== width || inner[1] !== height) {
+      await call('POST', `${at}/window/rect`,
+                 { width: 2 * width - inner[0], height: 2 * height - inner[1] });
+      await pause(200);
+    }
+    // Narrower than the window can be (its toolbar): the page in a frame of that size.
+    const [now_width, now_height] = await value(at, '[window.innerWidth, window.innerHeight]');
+    if (now_width !== width || now_height !== height) {
+      const frame = `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" ` +
+                    `style="border:0;width:${width}px;height:${height}px"></iframe>`;
+      await call('POST', `${at}/url`, { url: await frames.serve(frame) });
+      await pause(300);
+      await call('POST', `${at}/frame`, { id: 0 });
+    }
+    return {
+      errors: [],
+      value: (expression) => value(at, expression),
+      wait_for: async (expression, timeout) => {
+        const end = Date.now() + timeout;
+        while (!(await value(at, expression))) {
+          if (Date.now() > end) {
+            throw new Error(`timed out after ${timeout} ms waiting for ${expression}`);
+          }
+          await pause(100);
+        }
+      },
+      screenshot: async (path) =>
+        writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')),
+      close: async () => {
+        current = null;
+        await call('DELETE', at);
+      },
+    };
+  };
   return {
     name: 'webkit',
-    pid: driver.pid,
+    get pid() {
+      return driver.pid;
+    },
+    restarts,
     // Each page is a browser of its own: one session, one window, and one at a time (a page
     // left open by a failed test is closed here).
-    open: async (url, { width = 1280, height = 900 } = {}) => {
-      if (current) {
-        await call('DELETE', current).catch(() => {});
-      }
-      const at = (current = await session());
-      // The window's size is the viewport's and its frame's: sized again by what the frame
-      // takes, once the first size has come into force.
-      await call('POST', `${at}/window/rect`, { width, height });
-      await call('POST', `${at}/url`, { url });
-      let inner = [];
-      for (let tries = 0; tries < 20; ++tries) {
-        const seen = await value(at, '[window.innerWidth, window.innerHeight]');
-        if (seen[0] === inner[0] && seen[1] === inner[1]) {
-          break;
-        }
-        inner = seen;
-        await pause(50);
-      }
-      if (inner[0] !== width || inner[1] !== height) {
-        await call('POST', `${at}/window/rect`,
-                   { width: 2 * width - inner[0], height: 2 * height - inner[1] });
-        await pause(200);
-      }
-      // Narrower than the window can be (its toolbar): the page in a frame of that size.
-      const [now_width, now_height] = await value(at, '[window.innerWidth, window.innerHeight]');
-      if (now_width !== width || now_height !== height) {
-        const frame = `<!DOCTYPE html><body style="margin:0"><iframe src="${url}" ` +
-                      `style="border:0;width:${width}px;height:${height}px"></iframe>`;
-        await call('POST', `${at}/url`, { url: await frames.serve(frame) });
-        await pause(300);
-        await call('POST', `${at}/frame`, { id: 0 });
-      }
-      return {
-        errors: [],
-        value: (expression) => value(at, expression),
-        wait_for: async (expression, timeout) => {
-          const end = Date.now() + timeout;
-          while (!(await value(at, expression))) {
-            if (Date.now() > end) {
-              throw new Error(`timed out after ${timeout} ms waiting for ${expression}`);
-            }
-            await pause(100);
-          }
-        },
-        screenshot: async (path) =>
-          writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')),
-        close: async () => {
-          current = null;
-          await call('DELETE', at);
-        },
-      };
-    },
+    open,
     close: async () => {
       frames.close();
-      driver.kill();
-      await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once('exit', resolve)));
+      await stop();
     },
   };
 }

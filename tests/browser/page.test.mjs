@@ -130,7 +130,7 @@ async function check_run(page) {
 }
 
 if (launches > 0) {
-  test(`${launches} launches of the page each reach their result`, async () => {
+  test(`${launches} launches of the page each reach their result`, async (t) => {
     const stuck = [];
     for (let i = 0; i < launches; ++i) {
       const page = await browser.open(`${pathToFileURL(page_file).href}?run=benchmark`);
@@ -141,6 +141,9 @@ if (launches > 0) {
         stuck.push(`${i}: ${await page.value(`document.getElementById('phase').textContent`)}`);
       }
       await page.close();
+    }
+    for (const restart of browser.restarts ?? []) {
+      t.diagnostic(restart);
     }
     assert.deepEqual(stuck, [], `launches that did not finish, of ${launches}`);
   });

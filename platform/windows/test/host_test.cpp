@@ -6,9 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host_pipe.h"
@@ -141,16 +139,17 @@ TEST(WindowsHost, ConsoleWriteHandsOverTheBytesAsTheyAre) {
   }
 }
 
-// Runs `work` on its own thread; false when it has not finished within the limit.
+// The milliseconds `work` takes, by the steady clock. It runs on this thread: under Wine, on a
+// machine busy with other builds and tests, a thread of its own was seen held back for over a
+// minute while the same work here took milliseconds. (Work that never ends meets the test's time
+// limit instead.)
 template <class Work>
-bool finishes_within(std::chrono::seconds limit, Work work) {
-  auto done = std::make_shared<std::promise<void>>();
-  std::future<void> finished = done->get_future();
-  std::thread([done, work]() mutable {
-    work();
-    done->set_value();
-  }).detach();
-  return finished.wait_for(limit) == std::future_status::ready;
+long long milliseconds_taken(Work work) {
+  const auto begin = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               begin)
+      .count();
 }
 
 TEST(WindowsHost, ConsoleWriteToADeviceThatRefusesEverythingReturns) {
@@ -182,12 +181,14 @@ TEST(WindowsHost, ConsoleWriteToADeviceThatRefusesEverythingReturns) {
     // ...and the host gives up on it at once, as often as it is asked: it does not wait on the
     // device. (The bound catches a wait; under Wine every write is a call to the one Wine server,
     // which a machine busy with other builds and tests can keep from it for seconds.)
-    EXPECT_TRUE(finishes_within(std::chrono::seconds(60), [handle = d.handle, text] {
-      SystemHost host(handle);
-      for (int print = 0; print < 50; ++print) {
-        host.write_console(text.data(), text.size());
-      }
-    })) << d.name;
+    EXPECT_LT(milliseconds_taken([&] {
+                SystemHost host(d.handle);
+                for (int print = 0; print < 50; ++print) {
+                  host.write_console(text.data(), text.size());
+                }
+              }),
+              60'000)
+        << d.name;
   }
   CloseHandle(broken);
   if (full != INVALID_HANDLE_VALUE) {

@@ -37,7 +37,7 @@ struct RecordHasher {
                            std::to_string(frame) + ", triangle " + std::to_string(triangle);
     }
     ++passes;
-    hash.add(triangle, trace::encode_record(work));
+    trace::encode_record(work, hash.record(triangle).data());
     if (triangle == triangle_count - 1) {
       digests.frames.push_back(hash.end_frame());
     }

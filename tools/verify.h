@@ -43,8 +43,6 @@ class TraceDigests {
   // The place of the triangle's record in the frame, to encode it in.
   trace::EncodedRecord& record(int triangle) noexcept { return frame_[std::size_t(triangle)]; }
 
-  void add(int triangle, const trace::EncodedRecord& record) { this->record(triangle) = record; }
-
   // The digest of the frame's records, in triangle order; they count towards the whole run too.
   Digest end_frame() {
     const auto* bytes = frame_[0].data();

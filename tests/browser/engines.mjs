@@ -144,12 +144,12 @@ async function webkit_browser() {
     }
   };
   await start();
+  const minibrowser = program('TRIVELOX_MINIBROWSER', 'MiniBrowser',
+                              '/usr/lib/*/webkit2gtk-4.1/MiniBrowser', '/usr/lib/*/webkit2gtk-4.0/MiniBrowser');
   const session = async () => {
     const { sessionId } = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
-        binary: program('TRIVELOX_MINIBROWSER', 'MiniBrowser',
-                        '/usr/lib/*/webkit2gtk-4.1/MiniBrowser', '/usr/lib/*/webkit2gtk-4.0/MiniBrowser'),
-        args: ['--automation'] } } },
+        binary: minibrowser, args: ['--automation'] } } },
     });
     return `/session/${sessionId}`;
   };

@@ -70,6 +70,13 @@ macro(trivelox_read_target name)
   include(${trivelox_cmake_dir}/targets/${name}.cmake)
 endmacro()
 
+# One of TRIVELOX_TARGET_NATIVE_SETTINGS, NAME=VALUE, as its name and its value in the caller.
+function(trivelox_split_native_setting setting name value)
+  string(REGEX MATCH "^([A-Za-z0-9_]+)=(.*)$" setting "${setting}")
+  set(${name} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  set(${value} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+endfunction()
+
 # Whether cmake/targets/NAME.cmake is the build of the machine it runs on, as `result`: it names
 # CMAKE_SYSTEM_PROCESSOR in TRIVELOX_TARGET_NATIVE, and the build has each of its
 # TRIVELOX_TARGET_NATIVE_SETTINGS.
@@ -81,8 +88,8 @@ function(trivelox_target_is_native name result)
   if(CMAKE_SYSTEM_PROCESSOR IN_LIST TRIVELOX_TARGET_NATIVE)
     set(native TRUE)
     foreach(setting IN LISTS TRIVELOX_TARGET_NATIVE_SETTINGS)
-      string(REGEX MATCH "^([A-Za-z0-9_]+)=(.*)$" setting "${setting}")
-      if(NOT "${${CMAKE_MATCH_1}}" STREQUAL "${CMAKE_MATCH_2}")
+      trivelox_split_native_setting("${setting}" variable value)
+      if(NOT "${${variable}}" STREQUAL "${value}")
         set(native FALSE)
       endif()
     endforeach()

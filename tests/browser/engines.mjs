@@ -12,6 +12,9 @@
 //   await page.screenshot('shot.png');
 //   await page.close();
 //   await browser.close();
+//
+// A WebKit call the driver does not answer in time throws NoAnswer; `browser.restart(why)` then
+// starts the driver again, and `browser.restarts` lists each restart and why.
 import { execFileSync, spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { createServer as createHttpServer } from 'node:http';
@@ -19,6 +22,10 @@ import { createServer } from 'node:net';
 import puppeteer from 'puppeteer-core';
 
 export const engines = ['chromium', 'firefox', 'webkit'];
+
+// A WebDriver call that got no answer within its time limit: the driver hung, whatever the page
+// was doing.
+export class NoAnswer extends Error {}
 
 function program(variable, ...names) {
   if (process.env[variable]) {
@@ -108,12 +115,20 @@ async function webkit_browser() {
   let base = '';
   // Each call has a time limit: a driver that hangs fails the call instead of the whole test.
   const call = async (method, path, body, timeout = 120_000) => {
-    const response = await fetch(base + path, {
-      method, headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(timeout),
-    });
-    const answer = await response.json();
+    const started = Date.now();
+    let response;
+    let answer;
+    try {
+      response = await fetch(base + path, {
+        method, headers: { 'content-type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeout),
+      });
+      answer = await response.json();
+    } catch (e) {
+      throw new NoAnswer(`WebDriver ${method} ${path}: no answer in ${Date.now() - started} ms (${e.message})`,
+                         { cause: e });
+    }
     if (!response.ok) {
       throw new Error(`WebDriver ${method} ${path}: ${JSON.stringify(answer.value)}`);
     }
@@ -146,22 +161,31 @@ async function webkit_browser() {
   await start();
   const minibrowser = program('TRIVELOX_MINIBROWSER', 'MiniBrowser',
                               '/usr/lib/*/webkit2gtk-4.1/MiniBrowser', '/usr/lib/*/webkit2gtk-4.0/MiniBrowser');
+  // A browser starts in a few seconds even on two loaded cores; a driver that takes a minute
+  // has hung.
   const session = async () => {
     const { sessionId } = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
         binary: minibrowser, args: ['--automation'] } } },
-    });
+    }, 60_000);
     return `/session/${sessionId}`;
   };
   let current = null;  // the open page's session
   const frames = frame_server();
   const value = (at, expression) =>
     call('POST', `${at}/execute/sync`, { script: `return (${expression});`, args: [] });
+  const restarts = [];
+  const restart = async (why) => {
+    const status = await call('GET', '/status', undefined, 5_000).then(
+        () => 'still answers', () => 'does not answer either');
+    restarts.push(`${why}; the driver's /status ${status}; the driver started again`);
+    current = null;
+    await stop();
+    await start();
+  };
   // A window of a browser of its own, before any page is in it. On a loaded machine the driver
   // has been seen to hang for good starting the browser: the driver is then started again and
-  // the window opened anew (twice at most), each restart kept in `restarts`. Nothing a page does
-  // is ever tried again.
-  const restarts = [];
+  // the window opened anew (twice at most). Nothing a page does is tried again here.
   const open_window = async (width, height) => {
     for (let tries = 0;; ++tries) {
       try {
@@ -175,10 +199,7 @@ async function webkit_browser() {
         if (tries === 2) {
           throw e;
         }
-        restarts.push(`no window (${e.cause?.message ?? e.message}): the driver started again`);
-        current = null;
-        await stop();
-        await start();
+        await restart(`no window (${e.message})`);
       }
     }
   };
@@ -236,6 +257,7 @@ async function webkit_browser() {
       return driver.pid;
     },
     restarts,
+    restart,
     // Each page is a browser of its own: one session, one window, and one at a time (a page
     // left open by a failed test is closed here).
     open,

@@ -14,7 +14,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { launch } from './engines.mjs';
+import { launch, NoAnswer } from './engines.mjs';
 
 const engine = process.env.TRIVELOX_ENGINE;
 const page_file = process.env.TRIVELOX_PAGE;
@@ -55,6 +55,37 @@ after(async () => {
   await browser?.close();
   server?.close();
 });
+
+// test(name, body), but run once more from its start (once at most) with the driver started again
+// when the driver gave no answer to a call: it hung, and the page had no part in that. Each
+// restart, and why, is a diagnostic of the test.
+function page_test(name, body) {
+  test(name, async (t) => {
+    let told = browser.restarts?.length ?? 0;
+    const tell = () => {
+      for (const restart of browser.restarts?.slice(told) ?? []) {
+        t.diagnostic(restart);
+      }
+      told = browser.restarts?.length ?? 0;
+    };
+    try {
+      for (let run = 0;; ++run) {
+        try {
+          return await body();
+        } catch (e) {
+          if (!(e instanceof NoAnswer) || run === 1) {
+            throw e;
+          }
+          await browser.restart(e.message);
+          tell();
+          t.diagnostic('the test runs again from its start');
+        }
+      }
+    } finally {
+      tell();
+    }
+  });
+}
 
 // The console's text as the page shows it after a whole run, the rate left open.
 const finished_console = new RegExp(
@@ -130,7 +161,7 @@ async function check_run(page) {
 }
 
 if (launches > 0) {
-  test(`${launches} launches of the page each reach their result`, async (t) => {
+  page_test(`${launches} launches of the page each reach their result`, async () => {
     const stuck = [];
     for (let i = 0; i < launches; ++i) {
       const page = await browser.open(`${pathToFileURL(page_file).href}?run=benchmark`);
@@ -142,15 +173,12 @@ if (launches > 0) {
       }
       await page.close();
     }
-    for (const restart of browser.restarts ?? []) {
-      t.diagnostic(restart);
-    }
     assert.deepEqual(stuck, [], `launches that did not finish, of ${launches}`);
   });
 } else {
   for (const [where, address, isolated] of [['from disk', () => pathToFileURL(page_file).href, 'no'],
                                             ['from a loopback server', () => served, 'yes']]) {
-    test(`${where}: Run shows the terminal's text and the bar filling, then Verify says PASS`,
+    page_test(`${where}: Run shows the terminal's text and the bar filling, then Verify says PASS`,
          async () => {
       const page = await browser.open(address());
       assert.equal(await page.value(watch), true);
@@ -190,7 +218,7 @@ if (launches > 0) {
     });
   }
 
-  test('at a phone\'s size nothing is cut off or scrolls sideways; one wrong digest: FAIL, that frame',
+  page_test('at a phone\'s size nothing is cut off or scrolls sideways; one wrong digest: FAIL, that frame',
        async () => {
     const page = await browser.open(served_wrong, phone);
     assert.equal(await page.value('window.innerWidth'), phone.width);
@@ -208,7 +236,7 @@ if (launches > 0) {
     await page.close();
   });
 
-  test('every core: the pace on one worker and on all, and the chart of 1 to N', async () => {
+  page_test('every core: the pace on one worker and on all, and the chart of 1 to N', async () => {
     const page = await browser.open(`${pathToFileURL(page_file).href}?run=cores&workers=2`);
     await page.wait_for(`${phase_is('Timed on every core.')} || document.getElementById('phase').textContent.startsWith('Error')`,
                         240_000);

@@ -11,6 +11,7 @@
 
 #include "affinity.h"
 #include "platform/processor.h"
+#include "processor_probe.h"
 
 namespace trivelox::platform {
 namespace {
@@ -68,22 +69,25 @@ TEST(Machine, ProcessorNameComesFromTheFieldItsKernelFills) {
   }
 }
 
-#if defined(__i386__) || defined(__x86_64__)
 // The processor's name for itself, read with its own instruction, is the name its kernel shows
-// (which reads the same instruction), where the kernel's description can be read.
+// (which reads the same instruction), where the kernel's description can be read; a processor
+// without such a name gives none.
 TEST(Machine, TheProcessorsOwnNameIsTheOneItsKernelShows) {
+  std::string brand = Processor::brand().data();
+  if (!Probe::names_itself) {
+    EXPECT_EQ(brand, "");
+    return;
+  }
   std::ifstream file("/proc/cpuinfo");
   std::ostringstream cpuinfo;
   cpuinfo << file.rdbuf();
   if (!file || cpuinfo.str().empty()) {
     GTEST_SKIP() << "no /proc/cpuinfo here to hold the name to";
   }
-  std::string brand = Processor::brand().data();
   brand.erase(0, brand.find_first_not_of(' '));
   brand.erase(brand.find_last_not_of(' ') + 1);
   EXPECT_EQ(brand, cpu_model_from_cpuinfo(cpuinfo.str()));
 }
-#endif
 
 TEST(Machine, DistributionComesFromOsRelease) {
   const struct {

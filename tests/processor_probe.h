@@ -9,6 +9,8 @@
 //                           the x87, 64-bit precision
 //   raised_flags()          the sticky exception flags of the unit that computes
 //   has_default_nan_mode    whether the unit can replace every NaN by one default NaN
+//   names_itself            whether the processor has a name for itself that Processor::brand()
+//                           reads (and the kernel shows as the model name)
 //   control_bits_load_alone whether each bit of the other setting can be loaded alone into the
 //                           run's and is then either held as a control bit or seen as a flag by
 //                           raised_flags() (not so where the register has flags the C library
@@ -44,6 +46,7 @@ struct Probe {
     return status & 0x3F;
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = true;
   static constexpr bool control_bits_load_alone = true;
 };
 
@@ -57,6 +60,7 @@ struct Probe {
   }
   static std::uint32_t raised_flags() noexcept { return Processor::read() & 0x3F; }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = true;
   static constexpr bool control_bits_load_alone = true;
 };
 
@@ -68,6 +72,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("msr fpcr, %0\n\tmsr fpsr, %1" : : "r"(control), "r"(status) : "memory");
   }
   static constexpr bool has_default_nan_mode = true;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = true;
 };
 
@@ -78,6 +83,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("vmsr fpscr, %0" : : "r"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = true;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = false;
 };
 
@@ -89,6 +95,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("mtfsf 0xff, %0" : : "d"(std::bit_cast<double>(value)) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = false;
 };
 
@@ -100,6 +107,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("sfpc %0" : : "d"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = true;
 };
 
@@ -110,6 +118,7 @@ struct Probe : FlagsFromFenv {
     asm volatile("fscsr %0" : : "r"(value) : "memory");
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = true;
 };
 
@@ -119,6 +128,7 @@ struct Probe {
   static void load_other_setting() noexcept {}
   static std::uint32_t raised_flags() noexcept { return 0; }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = false;
 };
 
@@ -130,6 +140,7 @@ struct Probe : FlagsFromFenv {
     std::fesetround(FE_TOWARDZERO);
   }
   static constexpr bool has_default_nan_mode = false;
+  static constexpr bool names_itself = false;
   static constexpr bool control_bits_load_alone = false;
 };
 #endif

@@ -28,9 +28,12 @@ macro(trivelox_x86_code math)
     set(TRIVELOX_CODE_SINGLE "v?(add|sub|mul|div)ss[ \t]")
     # On the x87 build no SSE arithmetic or conversion either.
     set(TRIVELOX_CODE_FORBIDDEN "v?(add|sub|mul|div)[sp][sd][ \t]|v?cvts[sd]2s[sd][ \t]|vfn?m(add|sub)")
+    # On x86-64 GCC also moves a value the x87 has rounded through an SSE or 64-bit register.
     set(TRIVELOX_CODE_STORE "4=(fsts|fstps|fists|fistps)[ \t]+${trivelox_x86_memory}"
         "4=(mov|movl)[ \t]+%e[a-z]+,${trivelox_x86_memory}"
-        "8=(fstl|fstpl|fistl|fistpl|fistpll)[ \t]+${trivelox_x86_memory}")
+        "4=(v?movss|v?movd)[ \t]+%xmm[0-9]+,${trivelox_x86_memory}"
+        "8=(fstl|fstpl|fistl|fistpl|fistpll)[ \t]+${trivelox_x86_memory}"
+        "8=(mov|movq)[ \t]+%r[a-z0-9]+,${trivelox_x86_memory}")
     set(TRIVELOX_CODE_LOAD
         "(fi?ld[slt]?[lq]?|fi?(add|sub|subr|mul|div|divr|u?comp?)[lsp]?)[ \t]+${trivelox_x86_memory}"
         "${trivelox_x86_reads}[ \t]+${trivelox_x86_source}")

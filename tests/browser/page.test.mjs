@@ -92,8 +92,8 @@ const finished_console = new RegExp(
     '^\nTRIVELOX by the Trivelox project\n\n\\[\\.{50}\\]\n\n' +
     'This computer FPU can render up to (0|[1-9][0-9]{0,8}) triangles per second\n$');
 
-// Watches the page from now on: the phase line's changes, and the console's progress bar at
-// every animation frame.
+// Watches the page from now on: the phase line's changes, and the console's progress bar at each
+// change of the console and at every animation frame.
 const watch = `(() => {
   window.phases = [];
   new MutationObserver(() => {
@@ -102,10 +102,16 @@ const watch = `(() => {
       window.phases.push(phase);
     }
   }).observe(document.getElementById('phase'), { subtree: true, childList: true, characterData: true });
+  const bar = () => {
+    const found = /\\[(\\.*) *\\]/.exec(document.getElementById('console').textContent);
+    return found ? found[1].length : -1;
+  };
+  window.bar_changes = [];
+  new MutationObserver(() => window.bar_changes.push(bar())).observe(
+      document.getElementById('console'), { subtree: true, childList: true, characterData: true });
   window.bar_samples = [];
   const sample = () => {
-    const bar = /\\[(\\.*) *\\]/.exec(document.getElementById('console').textContent);
-    window.bar_samples.push(bar ? bar[1].length : -1);
+    window.bar_samples.push(bar());
     requestAnimationFrame(sample);
   };
   requestAnimationFrame(sample);
@@ -184,10 +190,12 @@ if (launches > 0) {
       assert.equal(await page.value(watch), true);
       await click(page, 'run', 'Done.');
       await check_run(page);
-      // Frames painted while the dots came: some with part of the bar, in order.
+      // The console took the dots one at a time, and frames were painted while they came: at
+      // least one with part of the bar (how many, a loaded machine decides), and in order.
+      const changes = [...new Set(await page.value('window.bar_changes'))].filter((n) => n >= 0);
+      assert.deepEqual(changes, Array.from({ length: 51 }, (_, n) => n), 'bar lengths written');
       const samples = await page.value('window.bar_samples');
-      const partial = samples.filter((n) => n > 0 && n < 50);
-      assert.ok(new Set(partial).size >= 3, `bar lengths painted: ${samples.join(' ')}`);
+      assert.ok(samples.some((n) => n > 0 && n < 50), `bar lengths painted: ${samples.join(' ')}`);
       const drawn = samples.filter((n) => n >= 0);
       assert.deepEqual(drawn, [...drawn].sort((a, b) => a - b), 'the bar only grows');
       assert.match((await page.value(report_lines))[0], /^timed interval: [0-9.]+ ms/);

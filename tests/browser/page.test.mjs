@@ -186,17 +186,17 @@ if (launches > 0) {
                                             ['from a loopback server', () => served, 'yes']]) {
     page_test(`${where}: Run shows the terminal's text and the bar filling, then Verify says PASS`,
          async () => {
-      const page = await browser.open(address());
+      // Each console write held until a frame has been painted with it (?hold=paint).
+      const page = await browser.open(`${address()}?hold=paint`);
       assert.equal(await page.value(watch), true);
       await click(page, 'run', 'Done.');
       await check_run(page);
-      // The console took the dots one at a time, and frames were painted while they came: at
-      // least one with part of the bar (how many, a loaded machine decides), and in order.
+      // The console took the dots one at a time, and a frame was painted with each, in order.
+      const every_length = Array.from({ length: 51 }, (_, n) => n);
       const changes = [...new Set(await page.value('window.bar_changes'))].filter((n) => n >= 0);
-      assert.deepEqual(changes, Array.from({ length: 51 }, (_, n) => n), 'bar lengths written');
-      const samples = await page.value('window.bar_samples');
-      assert.ok(samples.some((n) => n > 0 && n < 50), `bar lengths painted: ${samples.join(' ')}`);
-      const drawn = samples.filter((n) => n >= 0);
+      assert.deepEqual(changes, every_length, 'bar lengths written');
+      const drawn = (await page.value('window.bar_samples')).filter((n) => n >= 0);
+      assert.deepEqual([...new Set(drawn)], every_length, 'bar lengths painted');
       assert.deepEqual(drawn, [...drawn].sort((a, b) => a - b), 'the bar only grows');
       assert.match((await page.value(report_lines))[0], /^timed interval: [0-9.]+ ms/);
       assert.match(await page.value(`document.getElementById('timer-step').textContent`), /^[0-9.]+ µs/);

@@ -173,8 +173,13 @@ std::span<const Case> benchmarks() {
 }
 
 std::vector<int> thread_counts() {
-  // The CPUs this process may use (under taskset, in a container), not the machine's count.
+  // The CPUs this process may use (under taskset, in a container), not the machine's count; a
+  // test build takes the count TRIVELOX_TEST_USABLE_CPUS gives, whatever the machine has.
+#if defined(TRIVELOX_TEST_USABLE_CPUS)
+  const int usable = TRIVELOX_TEST_USABLE_CPUS;
+#else
   const int usable = platform::usable_cpus();
+#endif
   const int cores = std::max(1, usable > 0 ? usable : int(std::thread::hardware_concurrency()));
   std::vector<int> counts;
   for (int n = 1; n < cores; n *= 2) {

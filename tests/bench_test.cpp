@@ -10,7 +10,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -132,11 +131,15 @@ TEST(Bench, ResultsCarryTheBuildThatProducedThem) {
   EXPECT_NE(json_string(json, "trivelox_fpu").find(" in force"), std::string::npos);
 }
 
-// Under taskset, in a container: the thread counts stop at the CPUs the program may use.
+// Under taskset, in a container: the thread counts stop at the CPUs the program may use, the
+// fewer of its affinity and of a CPU quota.
 TEST(Bench, ThreadCountsStopAtTheUsableCpus) {
   for (int limit : {1, 2, 3}) {
     const trivelox::testing::LimitedAffinity limited(limit);
     ASSERT_GE(limited.cpus(), 1);
+    const int usable = trivelox::platform::usable_cpus();
+    ASSERT_GE(usable, 1);
+    ASSERT_LE(usable, limited.cpus());
     std::vector<std::string> listed;
     for (const std::string& name : lines(run_bench({"--benchmark_list_tests"}).out)) {
       if (name.rfind("BM_frame_threads/", 0) == 0) {
@@ -145,11 +148,11 @@ TEST(Bench, ThreadCountsStopAtTheUsableCpus) {
     }
     std::vector<std::string> expected;
     for (int n : {1, 2, 3}) {
-      if (n <= limited.cpus() && (n != 3 || limited.cpus() == 3)) {
+      if (n <= usable && (n != 3 || usable == 3)) {
         expected.push_back("BM_frame_threads/real_time/threads:" + std::to_string(n));
       }
     }
-    EXPECT_EQ(listed, expected) << "limited to " << limited.cpus();
+    EXPECT_EQ(listed, expected) << "limited to " << limited.cpus() << ", " << usable << " usable";
   }
 }
 
@@ -195,15 +198,14 @@ TEST(Bench, EachBenchmarksItemsPerIterationAreWhatOneIterationDoes) {
 
 // Every thread renders its own workload in its own storage: under ThreadSanitizer, frames on two
 // threads at once touch no byte that the other writes (threads sharing one workload would write
-// the same records unsynchronised, and the sanitizer reports each such race).
+// the same records unsynchronised, and the sanitizer reports each such race). The sanitizer's
+// build has rows for two CPUs however many the machine has: the race is found from the order of
+// the accesses, on one CPU as on two.
 TEST(Bench, ThreadsWriteNoStorageInCommonUnderThreadSanitizer) {
 #if !defined(TRIVELOX_BENCH_THREAD_SANITIZER_PATH)
   GTEST_SKIP() << "no ThreadSanitizer here: a cross or sanitizer build, or a compiler whose "
                   "runtime does not run";
 #else
-  if (std::thread::hardware_concurrency() < 2) {
-    GTEST_SKIP() << "one core: no run on two threads";
-  }
   const Outcome o =
       run_program(TRIVELOX_BENCH_THREAD_SANITIZER_PATH,
                   ChildRun{{"--benchmark_filter=BM_frame_threads/real_time/threads:2$",
@@ -267,12 +269,8 @@ TEST(Bench, FramesOnEveryThreadCountGiveTheMachinesTrianglesPerSecond) {
 // On two CPUs the bench starts one thread before the run, to see what the system allows, and the
 // library one more for the two-thread row. Refused before the run, the row is left out; refused
 // by the library mid-run, the run ends there with the rows before it and a status of its own,
-// never an abort.
+// never an abort. (A test build of the bench that has rows for two CPUs on any machine.)
 TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
-  const trivelox::testing::LimitedAffinity limited(2);
-  if (limited.cpus() < 2) {
-    GTEST_SKIP() << "fewer than two CPUs: no row of two threads";
-  }
   const struct {
     const char* allowed;
     int status;
@@ -296,7 +294,7 @@ TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
     trivelox::testing::set_environment("ASAN_OPTIONS", asan_options.c_str());
     trivelox::testing::set_environment(variable, preload.c_str());
     const Outcome o = run_program(
-        TRIVELOX_BENCH_PATH,
+        TRIVELOX_BENCH_TWO_CPUS_PATH,
         ChildRun{{"--benchmark_filter=BM_frame_threads", "--benchmark_min_time=0.001"}});
     trivelox::testing::set_environment(variable, nullptr);
     trivelox::testing::set_environment("ASAN_OPTIONS", asan);

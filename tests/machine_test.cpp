@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -115,7 +116,8 @@ TEST(Machine, DistributionComesFromOsRelease) {
   }
 }
 
-// The CPUs counted are the ones the affinity mask allows, not the machine's.
+// The CPUs counted are the ones the affinity mask allows, not the machine's (and no more than a
+// CPU quota gives, which no affinity changes).
 TEST(Machine, LogicalCpusFollowTheAffinity) {
   if (testing::LimitedAffinity(1).cpus() == 0) {
     GTEST_SKIP() << "this host has no affinity to restrict (WASI): its CPUs are unknown";
@@ -125,8 +127,9 @@ TEST(Machine, LogicalCpusFollowTheAffinity) {
   for (int limit : {1, 2}) {
     const testing::LimitedAffinity limited(limit);
     ASSERT_GE(limited.cpus(), 1);
-    EXPECT_EQ(usable_cpus(), limited.cpus()) << "limited to " << limit;
-    EXPECT_EQ(machine_identity().logical_cpus, limited.cpus()) << "limited to " << limit;
+    const int expected = std::min(limited.cpus(), all);
+    EXPECT_EQ(usable_cpus(), expected) << "limited to " << limit;
+    EXPECT_EQ(machine_identity().logical_cpus, expected) << "limited to " << limit;
   }
   EXPECT_EQ(usable_cpus(), all) << "restored";
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -515,8 +516,11 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
 
 // As a user on two CPUs (taskset -c 0,1) asks for it: one JSON object that names this machine.
 TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
+  const int before = platform::usable_cpus();
   const testing::LimitedAffinity limited(2);
   ASSERT_GE(limited.cpus(), 1);
+  // Two, or one where the machine has one CPU or a CPU quota gives one.
+  const int usable = std::min(limited.cpus(), before);
   const testing::Outcome o = testing::run_program(
       TRIVELOX_VERIFY_PATH, {{"--json"}, testing::Sink::captured, testing::Sink::captured});
   EXPECT_EQ(o.status, status_success) << o.out << o.err;
@@ -527,10 +531,10 @@ TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
   EXPECT_EQ(j["whole_run_sha256"], std::string(known_whole_run));
   const platform::MachineIdentity machine = platform::machine_identity();
   EXPECT_EQ(j["machine"]["cpu_model"], machine.cpu_model);
-  EXPECT_EQ(j["machine"]["logical_cpus"], limited.cpus());
+  EXPECT_EQ(j["machine"]["logical_cpus"], usable);
   EXPECT_EQ(j["machine"]["os"], machine.os);
   EXPECT_EQ(j["machine"]["kernel"], machine.kernel);
-  EXPECT_EQ(j["timing"]["all_cpus_threads"], limited.cpus());
+  EXPECT_EQ(j["timing"]["all_cpus_threads"], usable);
   EXPECT_GT(j["timing"]["one_core_triangles_per_second"].get<double>(), 0);
   EXPECT_GT(j["timing"]["all_cpus_triangles_per_second"].get<double>(), 0);
 }

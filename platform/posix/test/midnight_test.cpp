@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -51,9 +52,10 @@ std::string zone_with_midnight_at(std::int64_t midnight_utc) {
 }
 
 struct HeldRun {
-  bool held_before_midnight = false;  // the first dot came, and the run was stopped, in time
-  std::string err;                    // all the program wrote to standard error
-  int status = -1;
+  bool held_before_midnight = false;   // the first dot came, and the run was stopped, in time
+  std::string err;                     // all the program wrote to standard error
+  int status = -1;                     // its exit status, or -1 where a signal ended it
+  int signal = 0;                      // that signal
   std::chrono::nanoseconds elapsed{};  // from start to exit
   std::chrono::nanoseconds held{};     // how long it was stopped, at least
 };
@@ -105,7 +107,10 @@ HeldRun run_held_across_midnight(std::chrono::seconds lead) {
   char buffer[4096];
   ssize_t n = 0;
   bool stopped = false;
-  while ((n = read(ends[0], buffer, sizeof buffer)) > 0) {
+  while ((n = read(ends[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n < 0) {
+      continue;
+    }
     run.err.append(buffer, std::size_t(n));
     if (!stopped && run.err.find('.') != std::string::npos) {
       stopped = true;
@@ -121,9 +126,11 @@ HeldRun run_held_across_midnight(std::chrono::seconds lead) {
   }
   close(ends[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
   run.elapsed = std::chrono::steady_clock::now() - start;
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
 }
 
@@ -141,7 +148,7 @@ TEST(ProgramAcrossMidnight, TimesARunThatPassesLocalMidnight) {
     }
   }
   ASSERT_TRUE(run.held_before_midnight) << "the first dot came after midnight every time";
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 0) << "signal " << run.signal << "\n" << run.err;
   const std::string& head = trivelox::testing::stream_head;
   const std::string& tail = trivelox::testing::stream_tail;
   ASSERT_GT(run.err.size(), head.size() + tail.size()) << run.err;

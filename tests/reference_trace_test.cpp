@@ -9,6 +9,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "affinity.h"
 #include "child_process.h"
 #include "driver/trace_record.h"
 #include "platform/exit_status.h"
@@ -363,6 +365,28 @@ std::string text_of(std::FILE* file) {
   return text;
 }
 
+// The terminal's width as a test sets it, and how often the line's thread has asked for it. The
+// thread asks before each line it shows (and once more as it clears the line), so a test waits for
+// its lines by that count, whatever the machine's speed or load, not by the clock.
+std::atomic<int> columns_now{0};
+std::atomic<int> columns_asked{0};
+int fake_columns() noexcept {
+  columns_asked.fetch_add(1);
+  return columns_now.load();
+}
+
+// Waits until the thread has shown a line (or found no room for one) of what the run does now:
+// until it has asked for the width twice more, the second time after writing that line.
+void wait_for_a_line(const char* what) {
+  const int asked = columns_asked.load();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (columns_asked.load() < asked + 2) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit)
+        << "no line of '" << what << "' shown in 60 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
   using std::chrono::milliseconds;
   const struct {
@@ -373,34 +397,43 @@ TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
   } cases[] = {{"a slow run on a terminal", true, milliseconds(0), true},
                {"a quick run on a terminal", true, milliseconds(60000), false},
                {"a slow run elsewhere", false, milliseconds(0), false}};
+  columns_now = 0;  // unknown: 80
   for (const auto& c : cases) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     {
-      Progress progress(file, c.terminal, c.delay, milliseconds(5));
+      Progress progress(file, c.terminal, c.delay, milliseconds(5), fake_columns);
       progress.step("checking every frame");
       progress.frames_done(17);
-      std::this_thread::sleep_for(milliseconds(200));
+      if (c.shown) {
+        wait_for_a_line(c.what);
+      } else {
+        // Time enough to show a line that should not be shown.
+        std::this_thread::sleep_for(milliseconds(200));
+      }
     }
     const std::string text = text_of(file);
     if (!c.shown) {
       EXPECT_EQ(text, "") << c.what;
       continue;
     }
-    const std::string line = "\rtrivelox-verify: checking every frame, frame 17 of 2000 (0 s)";
-    std::string cleared(line.size() + 1, ' ');
+    // "(0 s)", or more seconds where the machine held the thread back that long.
+    const std::string line = "\rtrivelox-verify: checking every frame, frame 17 of 2000 (";
+    const std::size_t at = text.rfind(line);
+    ASSERT_NE(at, std::string::npos) << c.what << ": " << text;
+    const std::size_t close = text.find(" s)", at);
+    ASSERT_NE(close, std::string::npos) << c.what << ": " << text;
+    const std::string seconds = text.substr(at + line.size(), close - at - line.size());
+    EXPECT_TRUE(!seconds.empty() && seconds.find_first_not_of("0123456789") == std::string::npos)
+        << text;
+    std::string cleared(close + 3 - at + 1, ' ');
     cleared.front() = cleared.back() = '\r';
-    EXPECT_TRUE(contains(text, line)) << c.what << ": " << text;
     EXPECT_TRUE(text.ends_with(cleared)) << c.what << ": " << text;
   }
 }
 
 // A line that wraps cannot be rewritten in place: on a narrow terminal it is cut to fit, on one
 // too narrow for it, not shown.
-int columns_now = 0;
-int fake_columns() noexcept {
-  return columns_now;
-}
 
 TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
   using std::chrono::milliseconds;
@@ -411,10 +444,10 @@ TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
     {
       Progress progress(file, true, milliseconds(0), milliseconds(5), fake_columns);
       progress.step("timing it on 15 CPUs at once");
-      std::this_thread::sleep_for(milliseconds(30));
+      wait_for_a_line("timing it on 15 CPUs at once");
       progress.step("checking every frame");
       progress.frames_done(1234);
-      std::this_thread::sleep_for(milliseconds(30));
+      wait_for_a_line("checking every frame");
     }
     const std::string text = text_of(file);
     const std::size_t room = columns > 0 ? std::size_t(columns - 1) : 79;
@@ -446,7 +479,7 @@ TEST(Progress, EachLineShowsAloneOverALongerOneBefore) {
       for (const char* what :
            {"a step with a long name, longer than the next one", "short", "a middling step"}) {
         progress.step(what);
-        std::this_thread::sleep_for(milliseconds(40));
+        wait_for_a_line(what);
       }
     }
     const std::string text = text_of(file);
@@ -476,14 +509,17 @@ TEST(Progress, TheVerifierShowsItOnATerminal) {
   if (const std::string lack = testing::host_lacks(testing::Sink::terminal); !lack.empty()) {
     GTEST_SKIP() << lack;
   }
+  // On one CPU, where the run's processor time is no more than the time it took: a run that
+  // computed for more than a second took more than one.
+  const testing::LimitedAffinity one_cpu(1);
   const testing::Outcome o = testing::run_program(
       TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::terminal});
   EXPECT_EQ(o.status, status_success) << o.err;
   EXPECT_TRUE(contains(o.out, "PASS")) << o.out;
-  // It shows the line once the run has taken a second (the process's start-up a little
-  // earlier), and clears it at the end.
-  if (o.elapsed > std::chrono::milliseconds(1500)) {
-    EXPECT_TRUE(contains(o.err, "\rtrivelox-verify: ")) << o.err;
+  // It shows the line once the run has taken a second, and clears it at the end.
+  if (one_cpu.cpus() == 1 && o.cpu > std::chrono::milliseconds(1200)) {
+    EXPECT_TRUE(contains(o.err, "\rtrivelox-verify: "))
+        << o.err << "(" << o.cpu.count() << " ns of processor time)";
   } else if (o.elapsed < std::chrono::milliseconds(1000)) {
     EXPECT_EQ(o.err, "") << "a quick run shows nothing";
   }

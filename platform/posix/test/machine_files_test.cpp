@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -188,6 +189,12 @@ int cpus_in_affinity() {
   return count;
 }
 
+// The CPUs the machine's description gives: the affinity's, or fewer where a CPU quota gives
+// fewer (a quota the tests' private mounts leave as it is).
+int cpus_expected() {
+  return std::min(cpus_in_affinity(), usable_cpus());
+}
+
 #define SKIP_WITHOUT_PRIVATE_MOUNTS(outcome)                                                  \
   if (!(outcome)) {                                                                           \
     GTEST_SKIP() << "this host allows no private mount namespace or system call filter here"; \
@@ -225,7 +232,7 @@ TEST(MachineFiles, EachValueComesFromItsFileOrItsFallbackOrIsUnknown) {
   for (const auto& c : cases) {
     const auto out = in_child(c.texts, {}, print_machine);
     SKIP_WITHOUT_PRIVATE_MOUNTS(out);
-    EXPECT_EQ(*out, std::string(c.cpu_model) + "\n" + std::to_string(cpus_in_affinity()) + "\n" +
+    EXPECT_EQ(*out, std::string(c.cpu_model) + "\n" + std::to_string(cpus_expected()) + "\n" +
                         c.os + "\n" + kernel + "\n")
         << c.what;
   }
@@ -233,7 +240,7 @@ TEST(MachineFiles, EachValueComesFromItsFileOrItsFallbackOrIsUnknown) {
 
 TEST(MachineFiles, CpusAreCountedWithAMaskAsLargeAsTheKernelsAndUnknownWhenUnread) {
   const auto print_cpus = [] { std::printf("%d", usable_cpus()); };
-  const int expected = cpus_in_affinity();
+  const int expected = cpus_expected();
   ASSERT_GE(expected, 1);
   // A kernel built for more CPUs than a 1024-bit mask holds refuses that mask with EINVAL.
   for (std::uint32_t smallest : {256u, 4096u}) {

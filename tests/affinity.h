@@ -3,6 +3,10 @@
 // implementation.
 #pragma once
 
+#include <algorithm>
+
+#include "platform/machine.h"
+
 namespace trivelox::testing {
 
 class LimitedAffinity {
@@ -16,7 +20,12 @@ class LimitedAffinity {
   // How many CPUs the process may use now (0 when the restriction could not be set).
   int cpus() const { return cpus_; }
 
+  // How many of them the machine's description gives it: as many, or fewer where a CPU quota,
+  // which no affinity changes, gives fewer.
+  int usable() const { return std::min(cpus_, usable_before_); }
+
  private:
+  int usable_before_ = platform::usable_cpus();  // read before the restriction
   int cpus_ = 0;
   unsigned long long saved_[16] = {};  // the CPUs allowed before, restored afterwards
 };

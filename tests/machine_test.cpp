@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -127,9 +126,8 @@ TEST(Machine, LogicalCpusFollowTheAffinity) {
   for (int limit : {1, 2}) {
     const testing::LimitedAffinity limited(limit);
     ASSERT_GE(limited.cpus(), 1);
-    const int expected = std::min(limited.cpus(), all);
-    EXPECT_EQ(usable_cpus(), expected) << "limited to " << limit;
-    EXPECT_EQ(machine_identity().logical_cpus, expected) << "limited to " << limit;
+    EXPECT_EQ(usable_cpus(), limited.usable()) << "limited to " << limit;
+    EXPECT_EQ(machine_identity().logical_cpus, limited.usable()) << "limited to " << limit;
   }
   EXPECT_EQ(usable_cpus(), all) << "restored";
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstdint>
@@ -516,11 +515,10 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
 
 // As a user on two CPUs (taskset -c 0,1) asks for it: one JSON object that names this machine.
 TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
-  const int before = platform::usable_cpus();
   const testing::LimitedAffinity limited(2);
   ASSERT_GE(limited.cpus(), 1);
   // Two, or one where the machine has one CPU or a CPU quota gives one.
-  const int usable = std::min(limited.cpus(), before);
+  const int usable = limited.usable();
   const testing::Outcome o = testing::run_program(
       TRIVELOX_VERIFY_PATH, {{"--json"}, testing::Sink::captured, testing::Sink::captured});
   EXPECT_EQ(o.status, status_success) << o.out << o.err;

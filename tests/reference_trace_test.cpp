@@ -426,7 +426,8 @@ TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
     const std::string seconds = text.substr(at + line.size(), close - at - line.size());
     EXPECT_TRUE(!seconds.empty() && seconds.find_first_not_of("0123456789") == std::string::npos)
         << text;
-    std::string cleared(close + 3 - at + 1, ' ');
+    const std::string shown = text.substr(at, close + 3 - at);  // "\r...(N s)"
+    std::string cleared(shown.size() + 1, ' ');
     cleared.front() = cleared.back() = '\r';
     EXPECT_TRUE(text.ends_with(cleared)) << c.what << ": " << text;
   }
@@ -434,7 +435,6 @@ TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
 
 // A line that wraps cannot be rewritten in place: on a narrow terminal it is cut to fit, on one
 // too narrow for it, not shown.
-
 TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
   using std::chrono::milliseconds;
   for (const int columns : {30, 40, 10, 0}) {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trivelox::platform {
 
@@ -23,6 +24,18 @@ MachineIdentity machine_identity();
 // The logical CPUs this process may run on: its affinity mask, not the machine's count, and no more
 // than a CPU quota gives it (rounded up); 0 when the host cannot tell.
 int usable_cpus();
+
+// The CPUs of this process's affinity mask, by the numbers the host gives them, in order; empty
+// when the host cannot tell.
+std::vector<int> affinity_cpu_list();
+
+// Keeps the calling thread on `cpu` (a number from affinity_cpu_list()) from now on. False where
+// the host refuses or has no such control: the thread then runs where the system puts it.
+bool pin_this_thread(int cpu) noexcept;
+
+// The processor time the calling thread has had so far, in seconds: the time it ran, not the time
+// it waited for a CPU. Negative where the host cannot tell.
+double thread_cpu_seconds() noexcept;
 
 // Readers of the texts a Linux kernel and distribution give, shared so that every host's tests
 // run them. Each returns "" when the text has nothing it can use.

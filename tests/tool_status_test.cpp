@@ -151,6 +151,8 @@ std::string exit_status_line(int status) {
 }
 
 std::vector<Row> rows() {
+  // The verifier's output, whatever its timing: one round of it is enough.
+  const std::vector<std::string> few_rounds = {"--rounds", "1", "--seconds", "0"};
   std::vector<Row> table = {
       // Help and version, delivered or lost, the same way in each tool.
       row("trace_help", trace, {"--help"}).says(exit_status_line(status_success)),
@@ -187,22 +189,32 @@ std::vector<Row> rows() {
           .ends(status_usage, "missing file after '--against'"),
       row("verify_against_missing_file", verify, {"--against=no-such-dir/good.trace"})
           .ends(status_usage, "trivelox-verify: cannot open 'no-such-dir/good.trace': "),
+      row("verify_rounds_zero", verify, {"--rounds", "0"})
+          .ends(status_usage, "--rounds takes a whole number from 1 to 1000, not '0'"),
+      row("verify_rounds_not_whole", verify, {"--rounds=2.5"})
+          .ends(status_usage, "--rounds takes a whole number from 1 to 1000, not '2.5'"),
+      row("verify_rounds_without_number", verify, {"--json", "--rounds"})
+          .ends(status_usage, "missing number after '--rounds'"),
+      row("verify_seconds_negative", verify, {"--seconds", "-1"})
+          .ends(status_usage, "--seconds takes a number from 0 to 600, not '-1'"),
+      row("verify_seconds_past_limit", verify, {"--seconds=600.5"})
+          .ends(status_usage, "--seconds takes a number from 0 to 600, not '600.5'"),
 
       // The verifier's report, lost; the verdict still reaches standard error.
-      row("verify_report_full", verify, {})
+      row("verify_report_full", verify, few_rounds)
           .out(Sink::full_device)
           .ends(status_output_lost,
                 "could not write the report to standard output: No space left on device\n"
                 "trivelox-verify: verdict: PASS"),
-      row("verify_json_report_full", verify, {"--json"})
+      row("verify_json_report_full", verify, {"--json", "--rounds", "1", "--seconds", "0"})
           .out(Sink::full_device)
           .ends(status_output_lost,
                 "could not write the report to standard output: No space left on device\n"
                 "trivelox-verify: verdict: PASS"),
-      row("verify_report_closed", verify, {})
+      row("verify_report_closed", verify, few_rounds)
           .out(Sink::closed)
           .ends(status_output_lost, "could not write the report"),
-      row("verify_report_broken_pipe", verify, {})
+      row("verify_report_broken_pipe", verify, few_rounds)
           .out(Sink::broken_pipe)
           .ends(broken_pipe_status(), broken_pipe_message("the report")),
 
@@ -238,7 +250,7 @@ std::vector<Row> rows() {
           .out(Sink::past_size_limit)
           .ends(status_output_lost,
                 "could not write the help text to standard output: File too large"),
-      row("verify_report_past_size_limit", verify, {})
+      row("verify_report_past_size_limit", verify, few_rounds)
           .out(Sink::past_size_limit)
           .ends(status_output_lost,
                 "could not write the report to standard output: File too large\n"
@@ -251,7 +263,7 @@ std::vector<Row> rows() {
       row("trace_text_slow_nonblocking_pipe", trace, {"--text", "--frames", "5:6"})
           .out(Sink::slow_nonblocking_pipe)
           .says("\n5 1999 "),
-      row("verify_report_slow_nonblocking_pipe", verify, {})
+      row("verify_report_slow_nonblocking_pipe", verify, few_rounds)
           .out(Sink::slow_nonblocking_pipe)
           .says("PASS: all 2000 frames match"),
 

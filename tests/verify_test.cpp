@@ -38,16 +38,27 @@ struct Delivered {
   std::string text;
 };
 
-// What the verifier found: the verdict, one core's run of `one_core_seconds`, and `frames` frames
-// on `threads` CPUs at once in `all_cpus_seconds`.
+// Rounds of the frame loop, each taking the seconds given, on a thread that had its CPU
+// `on_cpu` % of the time.
+Rounds rounds_of(std::vector<double> seconds, std::optional<double> on_cpu = 99.5) {
+  return {std::move(seconds), on_cpu};
+}
+
+// What the verifier found: the verdict, five rounds of `one_core_seconds` on one core, and five
+// of `all_cpus_round` on each of `threads` CPUs at once.
 Findings found(const Verdict& verdict, double one_core_seconds, int threads = 2,
-               long long frames = 4000, double all_cpus_seconds = 0.2) {
+               double all_cpus_round = 0.2) {
   Findings f;
   f.verdict = verdict;
-  f.pace = {one_core_seconds,
-            threads,
-            {frames, std::vector<long long>(std::size_t(threads), frames / threads),
-             all_cpus_seconds, ""}};
+  f.pace.one_core = rounds_of(std::vector<double>(5, one_core_seconds));
+  f.pace.threads = threads;
+  f.pace.all_cpus_timed = threads > 1;
+  if (threads > 1) {
+    f.pace.all_cpus.threads.assign(std::size_t(threads),
+                                   rounds_of(std::vector<double>(5, all_cpus_round)));
+    f.pace.all_cpus.pinned = true;
+    f.pace.all_cpus.seconds = 5 * all_cpus_round;
+  }
   return f;
 }
 
@@ -193,25 +204,8 @@ TEST(Verify, FinenessGivesTheFiguresAroundThePaceAndTheirStep) {
   }
 }
 
-// The timed run prepares the workload and renders through the last frame: afterwards the record
-// holds frame 1999's last triangle, as the hashing run sees it.
-TEST(Verify, TimedRunEndsWithTheLastFramesLastTriangle) {
-  auto load = std::make_unique<Workload>();
-  trace::EncodedRecord last{};
-  hash_workload(*load, [&](int f, int t, trace::EncodedRecord& r) {
-    if (f == frame_count - 1 && t == triangle_count - 1) {
-      last = r;
-    }
-  });
-  auto timed = std::make_unique<Workload>();  // zero: nothing prepared
-  const double seconds = time_frame_loop(*timed);
-  EXPECT_GT(seconds, 0.0);
-  EXPECT_EQ(trace::encode_record(timed->work), last);
-}
-
 TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
-  const Delivered d =
-      report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 8000, 0.2));
+  const Delivered d = report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 0.2));
   EXPECT_EQ(d.status, status_success) << d.text;
   EXPECT_EQ(d.text.find("trivelox-verify: PASS: all 2000 frames match"), 0u) << d.text;
   EXPECT_TRUE(
@@ -222,17 +216,23 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
   EXPECT_TRUE(contains(d.text, "\nversion:      trivelox-verify " TRIVELOX_VERSION +
                                    (commit.empty() ? "\n" : " (commit " + commit + ")\n")))
       << d.text;
-  for (const char* line :
-       {"\ncompiler:     ", "\nbuild:        " TRIVELOX_BUILD_TYPE ", ",
-        "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
-        "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
-        "apart\n",
-        "\npace:         24390244 triangles per second on one core, in the frame loop alone\n",
-        // 8000 frames of 2000 triangles in 0.2 s; 80000000 / 24390244 = 3.28
-        "\nall CPUs:     80000000 triangles per second on 4 threads at once, 3.28 times one "
-        "core\n",
-        "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
-        "one step off the pace\n"}) {
+  for (const std::string& line : std::vector<std::string>{
+           "\ncompiler:     ", "\nbuild:        " TRIVELOX_BUILD_TYPE ", ",
+           "\narchitecture: ", "\nFPU:          ", "\nC library:    ",
+           "\ntimed run:    16.4 ticks here; neighbouring figures are 6.3 % "
+           "apart\n",
+           // The first timing line: 4000000 triangles in 0.164 s; four threads of 4000000 in 0.2 s
+           // each, 80000000 / 24390244 = 3.28.
+           "\nkernel:       " + platform::machine_identity().kernel +
+               "\nscore:        24390244 triangles per second on one core, 80000000 on all 4 CPUs "
+               "at once (3.28 times one core)\n",
+           "\nbusy:         no: the rounds agree within 3 % and no thread waited for its CPU\n",
+           "\none core:     median of 5 rounds of the whole frame loop, 0.0 % apart, on its CPU "
+           "99.5 % of the time\n",
+           "\nall CPUs:     4 threads at once, each kept on a CPU of its own, median of 5 rounds "
+           "each, 0.0 % apart, the least on its CPU 99.5 % of the time\n",
+           "\nfigure:       25000000 (16 whole ticks) or 23529411 (17): up to "
+           "one step off the pace\n"}) {
     EXPECT_TRUE(contains(d.text, line)) << "no '" << line << "' in\n" << d.text;
   }
   EXPECT_TRUE(contains(d.text, "-ffp-contract=off")) << "the numeric flags are named";
@@ -247,11 +247,11 @@ TEST(Verify, PassingReportCarriesVersionBuildAndFineness) {
 
 // The same findings as one JSON object, numbers as numbers, what is absent as null.
 TEST(Verify, JsonReportCarriesEveryField) {
-  Findings failing = found({false, 2, 1234, std::string(64, 'a')}, 0.164, 4, 8000, 0.2);
+  Findings failing = found({false, 2, 1234, std::string(64, 'a')}, 0.164, 4, 0.2);
   failing.difference = ValueDifference{1234, 5, 23, 0x3F800001u, 0x3F800000u, "good.trace"};
   failing.against = "good.trace";
   const Delivered pass =
-      report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 8000, 0.2), Format::json);
+      report(found({true, 0, -1, std::string(known_whole_run)}, 0.164, 4, 0.2), Format::json);
   const Delivered fail = report(failing, Format::json);
   EXPECT_EQ(pass.status, status_success);
   EXPECT_EQ(fail.status, status_mismatch);
@@ -304,6 +304,16 @@ TEST(Verify, JsonReportCarriesEveryField) {
   EXPECT_EQ(t["all_cpus_threads"], 4);
   EXPECT_NEAR(t["all_cpus_triangles_per_second"].get<double>(), 8e7, 1e-3);
   EXPECT_NEAR(t["speed_up"].get<double>(), 8e7 / (4e6 / 0.164), 1e-9);
+  EXPECT_EQ(t["one_core_rounds"], nlohmann::json(std::vector<double>(5, 4e6 / 0.164)));
+  EXPECT_EQ(t["one_core_spread_percent"], 0.0);
+  EXPECT_EQ(t["one_core_on_cpu_percent"], 99.5);
+  EXPECT_EQ(t["all_cpus_rounds"], nlohmann::json(std::vector<double>(5, 8e7)));
+  EXPECT_EQ(t["all_cpus_spread_percent"], 0.0);
+  EXPECT_EQ(t["all_cpus_on_cpu_percent"], 99.5);
+  EXPECT_EQ(t["all_cpus_pinned"], true);
+  EXPECT_EQ(t["all_cpus_frames"], 4 * 5 * 2000);
+  EXPECT_EQ(t["busy"], false);
+  EXPECT_TRUE(t["busy_reason"].is_null());
   EXPECT_EQ(t["figure"], 25000000);
   EXPECT_EQ(t["figure_whole_ticks"], 16);
   EXPECT_EQ(t["next_figure"], 23529411);
@@ -363,7 +373,8 @@ TEST(Verify, EveryFieldOfTheReportsTableHasItsValue) {
     }
   };
   find_nulls(find_nulls, nlohmann::json::parse(report(with_value, Format::json).text), "");
-  std::vector<std::string> absent = {"against_problem", "timing.all_cpus_threads_refused"};
+  std::vector<std::string> absent = {"against_problem", "timing.all_cpus_threads_refused",
+                                     "timing.busy_reason"};
   if (*TRIVELOX_GIT_COMMIT == '\0') {
     absent.push_back("build.commit");
   }
@@ -380,39 +391,9 @@ TEST(Verify, ValuesAreNamedInTheRecordsOrder) {
   }
 }
 
-// Each thread renders on its own workload, prepared in its own storage, frames in run order, for
-// the time asked; at least one frame each.
-TEST(Verify, RunsAtOnceRenderOnTheirOwnWorkloadsForTheTimeAsked) {
-  trace::EncodedRecord after_frame_0{};
-  auto reference = std::make_unique<Workload>();
-  prepare_workload(*reference);
-  run_frames(*reference, 0, 1);
-  after_frame_0 = trace::encode_record(reference->work);
-
-  const auto loads = std::make_unique<ThreadWorkload[]>(3);
-  const RunAtOnce none = render_at_once({loads.get(), 3}, 0.0);
-  EXPECT_EQ(none.frames, 3);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(trace::encode_record(loads[i].load.work), after_frame_0) << "workload " << i;
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(&loads[i]) % 128, 0u) << "workload " << i;
-  }
-  // Each ends with the last triangle of the last frame it counts.
-  const RunAtOnce timed = render_at_once({loads.get(), 3}, 0.05);
-  EXPECT_GE(timed.seconds, 0.05);
-  ASSERT_EQ(timed.thread_frames.size(), 3u);
-  EXPECT_EQ(timed.frames, timed.thread_frames[0] + timed.thread_frames[1] + timed.thread_frames[2]);
-  for (int i = 0; i < 3; ++i) {
-    const long long frames = timed.thread_frames[std::size_t(i)];
-    EXPECT_GE(frames, 1) << "workload " << i;
-    const int last = int((frames - 1) % frame_count);
-    run_frames(*reference, last, last + 1);
-    EXPECT_EQ(trace::encode_record(loads[i].load.work), trace::encode_record(reference->work))
-        << "workload " << i << " after " << frames << " frames";
-  }
-}
-
 // A system that refuses threads past a few (a limit on processes or memory): the run goes on with
-// those that started, and the report says how many could not.
+// those that started, and the report says how many could not. With none, nothing was measured on
+// all CPUs, and the report says so: no figure, no speed-up, no rounds, never 0.
 std::atomic<int> threads_allowed{0};
 std::thread start_few(std::function<void()> work) {
   if (threads_allowed.fetch_sub(1) <= 0) {
@@ -425,8 +406,8 @@ TEST(Verify, ThreadsTheSystemRefusesAreLeftOutAndSaidSo) {
   const auto loads = std::make_unique<ThreadWorkload[]>(4);
   for (int allowed : {2, 0}) {
     threads_allowed = allowed;
-    const RunAtOnce run = render_at_once({loads.get(), 4}, 0.02, start_few);
-    EXPECT_EQ(run.thread_frames.size(), std::size_t(allowed));
+    const RoundsAtOnce run = time_rounds_at_once({loads.get(), 4}, {}, 1, start_few);
+    EXPECT_EQ(run.threads.size(), std::size_t(allowed));
     EXPECT_NE(run.refused, "");
     Findings f = found(Verdict{true, 0, -1, std::string(known_whole_run)}, 0.164, 4);
     f.pace.all_cpus = run;
@@ -435,12 +416,53 @@ TEST(Verify, ThreadsTheSystemRefusesAreLeftOutAndSaidSo) {
     EXPECT_TRUE(contains(text.text, std::to_string(4 - allowed) +
                                         " of the 4 asked for could not start: " + run.refused))
         << text.text;
-    EXPECT_EQ(contains(text.text, "on 2 threads at once"), allowed == 2) << text.text;
+    EXPECT_EQ(contains(text.text, "\nall CPUs:     2 threads at once"), allowed == 2) << text.text;
+    EXPECT_EQ(contains(text.text, "on one core, not measured on all CPUs (4 of the 4"),
+              allowed == 0)
+        << text.text;
     const nlohmann::json j = nlohmann::json::parse(report(f, Format::json).text);
-    EXPECT_EQ(j["timing"]["all_cpus_threads"], allowed);
-    EXPECT_EQ(j["timing"]["all_cpus_threads_asked"], 4);
-    EXPECT_EQ(j["timing"]["all_cpus_threads_refused"], run.refused);
+    const nlohmann::json& t = j["timing"];
+    EXPECT_EQ(t["all_cpus_threads"], allowed);
+    EXPECT_EQ(t["all_cpus_threads_asked"], 4);
+    EXPECT_EQ(t["all_cpus_threads_refused"], run.refused);
+    for (const char* name : {"all_cpus_triangles_per_second", "speed_up", "all_cpus_rounds",
+                             "all_cpus_spread_percent", "all_cpus_seconds", "all_cpus_pinned"}) {
+      EXPECT_EQ(t[name].is_null(), allowed == 0) << name << " with " << allowed << " threads";
+    }
+    EXPECT_GT(t["one_core_triangles_per_second"].get<double>(), 0);
   }
+}
+
+// On one CPU, all of them is the one: one thread, its rounds, a speed-up of 1 by definition.
+TEST(Verify, OneCpuGivesTheOneCoreScoreForAllOfThem) {
+  const Findings f = found({true, 0, -1, std::string(known_whole_run)}, 0.1, 1);
+  const Delivered text = report(f);
+  EXPECT_TRUE(contains(text.text,
+                       "\nscore:        40000000 triangles per second on one core, and "
+                       "the same on all, as this process may use 1 CPU\n"))
+      << text.text;
+  EXPECT_FALSE(contains(text.text, "1 threads")) << text.text;
+  const nlohmann::json t = nlohmann::json::parse(report(f, Format::json).text)["timing"];
+  EXPECT_EQ(t["all_cpus_threads"], 1);
+  EXPECT_EQ(t["speed_up"], 1.0);
+  EXPECT_EQ(t["all_cpus_triangles_per_second"], t["one_core_triangles_per_second"]);
+  EXPECT_EQ(t["all_cpus_rounds"], t["one_core_rounds"]);
+  EXPECT_EQ(t["all_cpus_frames"], 5 * 2000);
+}
+
+// Rounds that disagree make the report say the machine was busy, in its text and its JSON.
+TEST(Verify, DisagreeingRoundsMakeTheReportSayBusy) {
+  Findings f = found({true, 0, -1, std::string(known_whole_run)}, 0.1, 2);
+  f.pace.one_core.seconds = {0.1, 0.1, 0.12, 0.1, 0.1};
+  const Delivered text = report(f);
+  EXPECT_TRUE(contains(text.text,
+                       "\nbusy:         yes: the rounds on one core were 16.7 % apart; the score "
+                       "may be low\n"))
+      << text.text;
+  const nlohmann::json t = nlohmann::json::parse(report(f, Format::json).text)["timing"];
+  EXPECT_EQ(t["busy"], true);
+  EXPECT_EQ(t["busy_reason"], "the rounds on one core were 16.7 % apart");
+  EXPECT_NEAR(t["one_core_spread_percent"].get<double>(), 100.0 * (4e7 - 4e7 / 1.2) / 4e7, 1e-9);
 }
 
 // Text from outside (a file name, the machine's names) never hands a terminal a control byte,
@@ -488,8 +510,10 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
   const bool emulated = *TRIVELOX_EMULATOR != '\0';
   const std::optional<testing::LimitedAffinity> one_cpu =
       emulated ? std::optional<testing::LimitedAffinity>(std::in_place, 1) : std::nullopt;
+  const std::vector<std::string> few_rounds = {"--rounds", "1", "--seconds", "0"};
   const testing::Outcome o = testing::run_program(
-      TRIVELOX_VERIFY_PATH, {{}, testing::Sink::captured, testing::Sink::captured});
+      TRIVELOX_VERIFY_PATH, {emulated ? few_rounds : std::vector<std::string>{},
+                             testing::Sink::captured, testing::Sink::captured});
   EXPECT_EQ(o.status, status_success) << o.out << o.err;
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out.find(testing::text_stream(
@@ -497,6 +521,9 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
                 "whole run SHA-256: " +
                 std::string(known_whole_run) + " (known good)\n")),
             0u)
+      << o.out;
+  EXPECT_TRUE(contains(
+      o.out, "\nkernel:       " + platform::machine_identity().kernel + "\nscore:        "))
       << o.out;
   EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;
   // The start-up's setting is the one in force when the workload runs, in the unit that computes.
@@ -532,9 +559,56 @@ TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
   EXPECT_EQ(j["machine"]["logical_cpus"], usable);
   EXPECT_EQ(j["machine"]["os"], machine.os);
   EXPECT_EQ(j["machine"]["kernel"], machine.kernel);
-  EXPECT_EQ(j["timing"]["all_cpus_threads"], usable);
-  EXPECT_GT(j["timing"]["one_core_triangles_per_second"].get<double>(), 0);
-  EXPECT_GT(j["timing"]["all_cpus_triangles_per_second"].get<double>(), 0);
+  const nlohmann::json& t = j["timing"];
+  EXPECT_EQ(t["all_cpus_threads"], usable);
+  EXPECT_GT(t["one_core_triangles_per_second"].get<double>(), 0);
+  EXPECT_GT(t["all_cpus_triangles_per_second"].get<double>(), 0);
+  // The default: at least five rounds on one core, as many on each thread at once, each thread
+  // kept on a CPU of its own.
+  ASSERT_TRUE(t["one_core_rounds"].is_array());
+  EXPECT_GE(t["one_core_rounds"].size(), 5u);
+  EXPECT_EQ(t["all_cpus_rounds"].size(), t["one_core_rounds"].size());
+  EXPECT_EQ(t["all_cpus_frames"], usable * 2000 * int(t["one_core_rounds"].size()));
+  if (usable == 2) {
+    EXPECT_EQ(t["all_cpus_pinned"], true);
+  } else {
+    EXPECT_EQ(t["speed_up"], 1.0);
+  }
+  EXPECT_TRUE(t["busy"].is_boolean());
+}
+
+// A busy machine: the verifier shares its one CPU with a thread that never rests. Whatever else
+// runs, it cannot have its CPU for more than about half the time, and the report says busy.
+TEST(Verify, ThisBuildSharingItsCpuWithABusyLoopSaysBusy) {
+  ASSERT_GE(platform::thread_cpu_seconds(), 0) << "this host cannot tell a thread's CPU time";
+  const testing::LimitedAffinity one_cpu(1);
+  ASSERT_EQ(one_cpu.cpus(), 1);
+  std::atomic<bool> stop{false};
+  std::thread busy_loop([&stop] {  // on the same CPU: it inherits the restriction
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  const std::vector<std::string> rounds = {"--rounds", "3", "--seconds", "0"};
+  std::vector<std::string> json_rounds = rounds;
+  json_rounds.push_back("--json");
+  const testing::Outcome text = testing::run_program(
+      TRIVELOX_VERIFY_PATH, {rounds, testing::Sink::captured, testing::Sink::captured});
+  const testing::Outcome json = testing::run_program(
+      TRIVELOX_VERIFY_PATH, {json_rounds, testing::Sink::captured, testing::Sink::captured});
+  stop = true;
+  busy_loop.join();
+  EXPECT_EQ(text.status, status_success) << text.out << text.err;
+  // Its rounds may disagree as well; it had its CPU for part of the time, whatever else ran.
+  const std::size_t busy = text.out.find("\nbusy:         yes: ");
+  ASSERT_NE(busy, std::string::npos) << text.out;
+  const std::string line = text.out.substr(busy, text.out.find('\n', busy + 1) - busy);
+  EXPECT_TRUE(contains(line, "one core had its CPU for ")) << line;
+  EXPECT_TRUE(contains(line, "; the score may be low")) << line;
+  ASSERT_EQ(json.status, status_success) << json.out << json.err;
+  const nlohmann::json t = nlohmann::json::parse(json.out)["timing"];
+  EXPECT_EQ(t["busy"], true);
+  EXPECT_LT(t["one_core_on_cpu_percent"].get<double>(), vouched_on_cpu_percent);
+  EXPECT_EQ(t["all_cpus_threads"], 1);
 }
 
 }  // namespace

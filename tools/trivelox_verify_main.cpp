@@ -3,11 +3,13 @@
 // of this machine, on one core and on all it may use, and how fine the benchmark's figure is.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/exit_status.h"
 #include "platform/fpu.h"
@@ -27,21 +29,26 @@ namespace {
 constexpr const char* program = "trivelox-verify";
 
 constexpr const char* usage_text =
-    "Usage: trivelox-verify [--json] [--against FILE]\n"
+    "Usage: trivelox-verify [--json] [--rounds N] [--seconds S] [--against FILE]\n"
     "       trivelox-verify --help | --version\n"
     "\n"
     "Runs the Trivelox benchmark's whole workload (2000 frames of 2000 triangles, untimed)\n"
     "through the benchmark's own frame loop and kernels, hashes each frame's trace as\n"
     "trivelox-trace writes it, and compares every frame with the known-good SHA-256 digests.\n"
     "Prints the verdict, the version, how this build computes and what machine it runs on.\n"
-    "It also times the benchmark's frame loop on one core and on every logical CPU this\n"
-    "process may use at once (each thread its own workload), gives the speed-up, says how\n"
-    "many of the benchmark's 100 Hz ticks one run takes and how far apart neighbouring\n"
-    "figures of the benchmark are at that pace. On a terminal it shows on standard error\n"
-    "that it is working.\n"
+    "Then it gives the score to quote: it times rounds of the benchmark's whole frame loop\n"
+    "on one core (the median of the rounds, and how far apart they are), then on every\n"
+    "logical CPU this process may use at once, one thread per CPU, each kept on a CPU of its\n"
+    "own and timing as many rounds (the total and the speed-up). When the rounds disagree by\n"
+    "more than 3 %% or a thread waited for its CPU, it says the machine was busy and that the\n"
+    "score may be low. It also says how many of the benchmark's 100 Hz ticks one run takes\n"
+    "and how far apart neighbouring figures of the benchmark are at that pace. On a terminal\n"
+    "it shows on standard error that it is working.\n"
     "\n"
     "Options:\n"
     "  --json          the report as one JSON object (fields: man trivelox-verify)\n"
+    "  --rounds N      time at least N rounds on one core (1 to 1000; default 5)\n"
+    "  --seconds S     and go on until S seconds of rounds have passed (0 to 600; default 1)\n"
     "  --against FILE  FILE is a binary trace that trivelox-trace wrote on a machine where\n"
     "                  this check passes (trivelox-trace --frames A:B > FILE): for the first\n"
     "                  differing frame, show the first value that differs and its known-good\n"
@@ -53,6 +60,26 @@ constexpr const char* usage_text =
     "--against FILE that cannot be read or is not a known-good trace,\n"
     "%d when the report could not be written to standard output. The timing never changes\n"
     "the verdict or the status.\n";
+
+// A number option's value: a whole number (or, `fraction`, a decimal one) within [low, high].
+std::optional<double> number_in(std::string_view text, double low, double high, bool fraction) {
+  if (text.empty() || text.size() > 12) {
+    return std::nullopt;
+  }
+  bool point = false;
+  for (const char c : text) {
+    if (c == '.' && fraction && !point) {
+      point = true;
+    } else if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+  }
+  const double value = std::strtod(std::string(text).c_str(), nullptr);
+  if (!(value >= low && value <= high)) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 int usage_error(const char* message, const char* argument) {
   return trivelox::tools::usage_error(program, message, argument);
@@ -67,6 +94,7 @@ int run(int argc, char** argv) {
   platform::prepare_tool_output();
   verify::Format format = verify::Format::text;
   std::optional<std::string> against;
+  verify::RoundsAsked asked;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -81,6 +109,25 @@ int run(int argc, char** argv) {
     }
     if (arg == "--json") {
       format = verify::Format::json;
+    } else if (arg == "--rounds" || arg == "--seconds" || arg.starts_with("--rounds=") ||
+               arg.starts_with("--seconds=")) {
+      const bool rounds = arg.starts_with("--rounds");
+      const std::size_t equals = arg.find('=');
+      if (equals == std::string_view::npos && i + 1 == argc) {
+        return usage_error("missing number after", argv[i]);
+      }
+      const char* given = equals == std::string_view::npos ? argv[++i] : argv[i] + equals + 1;
+      const auto value = rounds ? number_in(given, 1, 1000, false) : number_in(given, 0, 600, true);
+      if (!value) {
+        return usage_error(rounds ? "--rounds takes a whole number from 1 to 1000, not"
+                                  : "--seconds takes a number from 0 to 600, not",
+                           given);
+      }
+      if (rounds) {
+        asked.rounds = int(*value);
+      } else {
+        asked.seconds = *value;
+      }
     } else if (arg == "--against") {
       if (i + 1 == argc) {
         return usage_error("missing file after", argv[i]);
@@ -107,9 +154,6 @@ int run(int argc, char** argv) {
   findings.against = against.value_or("");
   {
     verify::Progress progress(stderr, platform::error_is_terminal());
-    progress.step("timing the frame loop on one core");
-    findings.pace.one_core_seconds = verify::time_frame_loop(workload);
-
     progress.step("checking every frame");
     const verify::WorkloadDigests digests = verify::hash_workload(
         workload, [&progress](int frame, int triangle, trace::EncodedRecord&) {
@@ -124,19 +168,26 @@ int run(int argc, char** argv) {
                                     [](int, int, trace::EncodedRecord&) {});
     }
 
+    // The check ran the frame loop just now: the rounds start warm.
+    progress.step("timing rounds of the frame loop on one core");
+    findings.pace.one_core = verify::time_rounds(workload, asked);
+
     // Last, as it needs what the system may refuse: a thread per CPU, and their memory.
     const int threads = std::max(1, platform::usable_cpus());
-    const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
-    progress.step(all_cpus.c_str());
     findings.pace.threads = threads;
-    const std::unique_ptr<ThreadWorkload[]> loads(new (std::nothrow)
-                                                      ThreadWorkload[std::size_t(threads)]);
-    if (loads) {
-      // As long as the run on one core took.
-      findings.pace.all_cpus = verify::render_at_once({loads.get(), std::size_t(threads)},
-                                                      findings.pace.one_core_seconds);
-    } else {
-      findings.pace.all_cpus.refused = "not enough memory for their workloads";
+    if (threads > 1) {
+      const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
+      progress.step(all_cpus.c_str());
+      findings.pace.all_cpus_timed = true;
+      const std::unique_ptr<ThreadWorkload[]> loads(new (std::nothrow)
+                                                        ThreadWorkload[std::size_t(threads)]);
+      if (loads) {
+        const std::vector<int> cpus = platform::affinity_cpu_list();
+        findings.pace.all_cpus = verify::time_rounds_at_once(
+            {loads.get(), std::size_t(threads)}, cpus, int(findings.pace.one_core.seconds.size()));
+      } else {
+        findings.pace.all_cpus.refused = "not enough memory for their workloads";
+      }
     }
   }
   tools::Output out;

@@ -46,12 +46,115 @@ json or_null(bool present, json value) {
 
 // What the all-CPU line adds when the system would not start every thread asked for.
 std::string refused_text(const Pace& pace) {
-  const int started = int(pace.all_cpus.thread_frames.size());
-  if (started >= pace.threads) {
+  const int started = int(pace.all_cpus.threads.size());
+  if (!pace.all_cpus_timed || started >= pace.threads) {
     return "";
   }
   return " (" + std::to_string(pace.threads - started) + " of the " + std::to_string(pace.threads) +
          " asked for could not start: " + pace.all_cpus.refused + ")";
+}
+
+std::string number_text(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+json percent_or_null(const std::optional<double>& percent) {
+  return percent ? json(*percent) : json(nullptr);
+}
+
+// What a thread's share of its CPU adds to a line, `who` ("on its CPU") had it: "" where the host
+// cannot tell.
+std::string on_cpu_text(const std::optional<double>& percent, const char* who) {
+  return percent ? ", " + std::string(who) + " " + number_text(*percent, 1) + " % of the time" : "";
+}
+
+// The timing's values: the score on one core and on all CPUs, their rounds, and whether the
+// machine was busy. What was not measured is null.
+json timing_values(const Pace& pace) {
+  const Score one = score_of(pace.one_core);
+  const double one_core_seconds =
+      one.median > 0 ? triangles_per_second(frame_count, 1) / one.median : 0;
+  const Fineness f = fineness(one_core_seconds);
+  const std::string reason = busy_reason(pace);
+  json values = {{"ticks", f.ticks},
+                 {"step_percent", f.step_percent},
+                 {"one_core_triangles_per_second", one.median},
+                 {"one_core_rounds", one.rounds},
+                 {"one_core_rounds_count", one.rounds.size()},
+                 {"one_core_spread_percent", one.spread_percent},
+                 {"one_core_on_cpu_percent", percent_or_null(pace.one_core.on_cpu_percent)},
+                 {"one_core_on_cpu_text", on_cpu_text(pace.one_core.on_cpu_percent, "on its CPU")},
+                 {"all_cpus_threads_asked", pace.threads},
+                 {"busy", !reason.empty()},
+                 {"busy_reason", or_null(!reason.empty(), reason)},
+                 {"busy_text", reason.empty() ? "no: the rounds agree within " +
+                                                    number_text(vouched_spread_percent, 0) +
+                                                    " % and no thread waited for its CPU"
+                                              : "yes: " + reason + "; the score may be low"},
+                 {"figure", f.figure},
+                 {"figure_whole_ticks", f.whole_ticks},
+                 {"next_figure", f.next_figure},
+                 {"next_figure_whole_ticks", f.whole_ticks + 1}};
+  if (!pace.all_cpus_timed) {
+    // One CPU: all of them is the one, by definition.
+    double seconds = 0;
+    for (double s : pace.one_core.seconds) {
+      seconds += s;
+    }
+    values.update({{"all_cpus_threads", 1},
+                   {"all_cpus_threads_refused", nullptr},
+                   {"all_cpus_refused_text", ""},
+                   {"all_cpus_frames", (long long)(pace.one_core.seconds.size()) * frame_count},
+                   {"all_cpus_seconds", seconds},
+                   {"all_cpus_triangles_per_second", one.median},
+                   {"all_cpus_rounds", one.rounds},
+                   {"all_cpus_spread_percent", one.spread_percent},
+                   {"all_cpus_on_cpu_percent", percent_or_null(pace.one_core.on_cpu_percent)},
+                   {"all_cpus_pinned", nullptr},
+                   {"speed_up", 1.0},
+                   {"score_all_cpus_text", "and the same on all, as this process may use 1 CPU"},
+                   {"all_cpus_text", "1 CPU: the one-core rounds, by definition"}});
+    return values;
+  }
+  const RoundsAtOnce& run = pace.all_cpus;
+  const Score all = score_at_once(run);
+  const bool timed = !run.threads.empty() && all.median > 0;
+  long long frames = 0;
+  std::optional<double> least;
+  for (const Rounds& thread : run.threads) {
+    frames += (long long)(thread.seconds.size()) * frame_count;
+    if (thread.on_cpu_percent && (!least || *thread.on_cpu_percent < *least)) {
+      least = thread.on_cpu_percent;
+    }
+  }
+  const double speed_up = timed && one.median > 0 ? all.median / one.median : 0;
+  const std::string threads = std::to_string(run.threads.size());
+  values.update(
+      {{"all_cpus_threads", run.threads.size()},
+       {"all_cpus_threads_refused", or_null(!run.refused.empty(), run.refused)},
+       {"all_cpus_refused_text", refused_text(pace)},
+       {"all_cpus_frames", frames},
+       {"all_cpus_seconds", or_null(timed, run.seconds)},
+       {"all_cpus_triangles_per_second", or_null(timed, all.median)},
+       {"all_cpus_rounds", or_null(timed, all.rounds)},
+       {"all_cpus_spread_percent", or_null(timed, all.spread_percent)},
+       {"all_cpus_on_cpu_percent", percent_or_null(timed ? least : std::nullopt)},
+       {"all_cpus_pinned", or_null(timed, run.pinned)},
+       {"speed_up", or_null(timed, speed_up)},
+       {"score_all_cpus_text", timed ? number_text(all.median, 0) + " on all " + threads +
+                                           " CPUs at once (" + number_text(speed_up, 2) +
+                                           " times one core)"
+                                     : "not measured on all CPUs" + refused_text(pace)},
+       {"all_cpus_text",
+        timed ? threads + " threads at once, " +
+                    (run.pinned ? "each kept on a CPU of its own" : "where the system put them") +
+                    ", median of " + std::to_string(all.rounds.size()) + " rounds each, " +
+                    number_text(all.spread_percent, 1) + " % apart" +
+                    on_cpu_text(least, "the least on its CPU") + refused_text(pace)
+              : "not measured" + refused_text(pace)}});
+  return values;
 }
 
 // Every value the report shows, by the names its table uses: the fields of the JSON report and
@@ -107,26 +210,7 @@ json values_of(const Findings& findings) {
                                  : std::string(platform::unknown_value)},
        {"os", machine.os},
        {"kernel", machine.kernel}});
-  const Pace& pace = findings.pace;
-  const Fineness f = fineness(pace.one_core_seconds);
-  const double one_core = triangles_per_second(frame_count, pace.one_core_seconds);
-  const double all_cpus = triangles_per_second(double(pace.all_cpus.frames), pace.all_cpus.seconds);
-  values.update(
-      {{"ticks", f.ticks},
-       {"step_percent", f.step_percent},
-       {"one_core_triangles_per_second", one_core},
-       {"all_cpus_threads", pace.all_cpus.thread_frames.size()},
-       {"all_cpus_threads_asked", pace.threads},
-       {"all_cpus_threads_refused", or_null(!pace.all_cpus.refused.empty(), pace.all_cpus.refused)},
-       {"all_cpus_refused_text", refused_text(pace)},
-       {"all_cpus_frames", pace.all_cpus.frames},
-       {"all_cpus_seconds", pace.all_cpus.seconds},
-       {"all_cpus_triangles_per_second", all_cpus},
-       {"speed_up", one_core > 0 ? all_cpus / one_core : 0},
-       {"figure", f.figure},
-       {"figure_whole_ticks", f.whole_ticks},
-       {"next_figure", f.next_figure},
-       {"next_figure_whole_ticks", f.whole_ticks + 1}});
+  values.update(timing_values(findings.pace));
   return values;
 }
 

@@ -4,6 +4,7 @@
 #include <sched.h>
 #endif
 #include <sys/utsname.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,35 +26,73 @@ std::string or_unknown(std::string value) {
   return value.empty() ? unknown_value : value;
 }
 
-// The affinity mask's CPUs, or 0.
-int affinity_cpus() {
+// The CPUs of the affinity mask, in order; empty when it cannot be read.
+std::vector<int> affinity_list() {
+  std::vector<int> list;
 #if defined(__linux__)
   // A mask large enough for the machine: the kernel refuses one smaller than its own.
   for (int cpus = 1024; cpus <= (1 << 20); cpus *= 2) {
     cpu_set_t* mask = CPU_ALLOC(cpus);
     if (mask == nullptr) {
-      return 0;
+      return list;
     }
     const std::size_t size = CPU_ALLOC_SIZE(cpus);
     CPU_ZERO_S(size, mask);
     const bool read = sched_getaffinity(0, size, mask) == 0;
-    const int count = read ? CPU_COUNT_S(size, mask) : 0;
-    CPU_FREE(mask);
+    const int error = errno;
     if (read) {
-      return count;
+      for (int cpu = 0; cpu < cpus; ++cpu) {
+        if (CPU_ISSET_S(std::size_t(cpu), size, mask)) {
+          list.push_back(cpu);
+        }
+      }
     }
-    if (errno != EINVAL) {
-      return 0;
+    CPU_FREE(mask);
+    if (read || error != EINVAL) {
+      return list;
     }
   }
 #endif
-  return 0;
+  return list;
 }
 
 }  // namespace
 
+std::vector<int> affinity_cpu_list() {
+  return affinity_list();
+}
+
+bool pin_this_thread(int cpu) noexcept {
+#if defined(__linux__)
+  if (cpu < 0 || cpu >= (1 << 20)) {
+    return false;
+  }
+  cpu_set_t* mask = CPU_ALLOC(cpu + 1);
+  if (mask == nullptr) {
+    return false;
+  }
+  const std::size_t size = CPU_ALLOC_SIZE(cpu + 1);
+  CPU_ZERO_S(size, mask);
+  CPU_SET_S(std::size_t(cpu), size, mask);
+  const bool pinned = sched_setaffinity(0, size, mask) == 0;  // 0: the calling thread
+  CPU_FREE(mask);
+  return pinned;
+#else
+  (void)cpu;
+  return false;
+#endif
+}
+
+double thread_cpu_seconds() noexcept {
+  timespec now{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) {
+    return -1;
+  }
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 int usable_cpus() {
-  const int affinity = affinity_cpus();
+  const int affinity = int(affinity_list().size());
   const int quota = cpus_of_cgroup_quota(file_text);
   return quota > 0 && affinity > 0 ? std::min(affinity, quota) : affinity;
 }

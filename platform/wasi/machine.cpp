@@ -4,6 +4,18 @@
 
 namespace trivelox::platform {
 
+std::vector<int> affinity_cpu_list() {
+  return {};
+}
+
+bool pin_this_thread(int) noexcept {
+  return false;
+}
+
+double thread_cpu_seconds() noexcept {
+  return -1;
+}
+
 int usable_cpus() {
   return 0;
 }

@@ -3,7 +3,6 @@
 // Wine the kernel line also names the system Wine runs on.
 #include <windows.h>
 
-#include <bit>
 #include <cstdio>
 
 #include "platform/machine.h"
@@ -55,13 +54,42 @@ std::string or_unknown(std::string value) {
 
 }  // namespace
 
-int usable_cpus() {
+std::vector<int> affinity_cpu_list() {
+  // The process's mask within its processor group: the CPUs of the group it runs in.
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
-  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
-    return 0;
+  std::vector<int> list;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+    for (int cpu = 0; cpu < int(8 * sizeof process); ++cpu) {
+      if ((process >> cpu) & 1) {
+        list.push_back(cpu);
+      }
+    }
   }
-  return std::popcount(static_cast<unsigned long long>(process));
+  return list;
+}
+
+bool pin_this_thread(int cpu) noexcept {
+  if (cpu < 0 || cpu >= int(8 * sizeof(DWORD_PTR))) {
+    return false;
+  }
+  return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR(1) << cpu) != 0;
+}
+
+double thread_cpu_seconds() noexcept {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
+    return -1;
+  }
+  const auto seconds = [](const FILETIME& t) {
+    return double((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) *
+           1e-7;  // in 100 ns
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+int usable_cpus() {
+  return int(affinity_cpu_list().size());
 }
 
 MachineIdentity machine_identity() {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine.h"
@@ -238,19 +239,53 @@ TEST(MachineFiles, EachValueComesFromItsFileOrItsFallbackOrIsUnknown) {
   }
 }
 
+// The CPUs counted, then the mask's list of them.
+void print_cpus() {
+  std::printf("%d", usable_cpus());
+  for (int cpu : affinity_cpu_list()) {
+    std::printf(" %d", cpu);
+  }
+}
+
 TEST(MachineFiles, CpusAreCountedWithAMaskAsLargeAsTheKernelsAndUnknownWhenUnread) {
-  const auto print_cpus = [] { std::printf("%d", usable_cpus()); };
-  const int expected = cpus_expected();
-  ASSERT_GE(expected, 1);
+  std::string expected = std::to_string(cpus_expected());
+  for (int cpu : affinity_cpu_list()) {
+    expected += ' ';
+    expected += std::to_string(cpu);
+  }
+  ASSERT_GE(cpus_expected(), 1);
   // A kernel built for more CPUs than a 1024-bit mask holds refuses that mask with EINVAL.
   for (std::uint32_t smallest : {256u, 4096u}) {
     const auto out = in_child({}, {EINVAL, smallest}, print_cpus);
     SKIP_WITHOUT_PRIVATE_MOUNTS(out);
-    EXPECT_EQ(*out, std::to_string(expected)) << "masks below " << smallest << " bytes refused";
+    EXPECT_EQ(*out, expected) << "masks below " << smallest << " bytes refused";
   }
   const auto refused = in_child({}, {EPERM}, print_cpus);
   SKIP_WITHOUT_PRIVATE_MOUNTS(refused);
   EXPECT_EQ(*refused, "0");
+}
+
+// A thread kept on a CPU of the mask has that CPU alone in its own mask, and the process's other
+// threads keep theirs; a CPU outside the mask is refused.
+TEST(MachineFiles, AThreadIsKeptOnTheCpuItAsks) {
+  const std::vector<int> mask = affinity_cpu_list();
+  ASSERT_FALSE(mask.empty());
+  ASSERT_EQ(int(mask.size()), cpus_in_affinity());
+  for (std::size_t i = 0; i < mask.size() && i < 4; ++i) {
+    std::vector<int> seen;
+    bool pinned = false;
+    std::thread([&] {
+      pinned = pin_this_thread(mask[i]);
+      seen = affinity_cpu_list();
+    }).join();
+    EXPECT_TRUE(pinned) << "CPU " << mask[i];
+    EXPECT_EQ(seen, std::vector<int>{mask[i]});
+  }
+  EXPECT_EQ(affinity_cpu_list(), mask) << "this thread's mask is its own";
+  const int outside = mask.back() + 1;  // no CPU of the mask; perhaps none of the machine
+  bool pinned = true;
+  std::thread([&] { pinned = pin_this_thread(outside); }).join();
+  EXPECT_FALSE(pinned) << "CPU " << outside;
 }
 
 void run(const char* program, std::vector<const char*> args) {

@@ -523,7 +523,8 @@ TEST(Verify, ThisBuildPassesWithStatusSuccess) {
             0u)
       << o.out;
   EXPECT_TRUE(contains(
-      o.out, "\nkernel:       " + platform::machine_identity().kernel + "\nscore:        "))
+      o.out, testing::text_stream("\nkernel:       " + platform::machine_identity().kernel +
+                                  "\nscore:        ")))
       << o.out;
   EXPECT_TRUE(contains(o.out, "\ntimed run:    ")) << o.out;
   // The start-up's setting is the one in force when the workload runs, in the unit that computes.

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -577,6 +578,37 @@ TEST(Verify, ThisBuildsJsonReportOnTwoCpusPassesAndNamesTheMachine) {
   }
   EXPECT_TRUE(t["busy"].is_boolean());
 }
+
+#ifdef TRIVELOX_THREAD_REFUSAL_PRELOAD
+// Where the system starts no thread (a limit of one process), the all-CPU score was not measured:
+// the report says so, null in JSON, never 0; the verdict and the status stand.
+TEST(Verify, ThisBuildWithNoThreadAllowedGivesNoAllCpuScore) {
+  const testing::LimitedAffinity limited(2);
+  if (limited.usable() < 2) {
+    GTEST_SKIP() << "one usable CPU here: no thread is asked for";
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  // AddressSanitizer's runtime would refuse to come second after the preloaded library.
+  const std::string asan_options =
+      std::string(asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0";
+  testing::set_environment("TRIVELOX_THREADS_ALLOWED", "0");
+  testing::set_environment("ASAN_OPTIONS", asan_options.c_str());
+  testing::set_environment("LD_PRELOAD", TRIVELOX_THREAD_REFUSAL_PRELOAD);
+  const testing::Outcome o =
+      testing::run_program(TRIVELOX_VERIFY_PATH, {{"--json", "--rounds", "1", "--seconds", "0"}});
+  testing::set_environment("LD_PRELOAD", nullptr);
+  testing::set_environment("ASAN_OPTIONS", asan);
+  testing::set_environment("TRIVELOX_THREADS_ALLOWED", nullptr);
+  ASSERT_EQ(o.status, status_success) << o.out << o.err;
+  const nlohmann::json t = nlohmann::json::parse(o.out)["timing"];
+  EXPECT_EQ(t["all_cpus_threads"], 0);
+  EXPECT_EQ(t["all_cpus_threads_asked"], 2);
+  EXPECT_TRUE(t["all_cpus_threads_refused"].is_string());
+  EXPECT_TRUE(t["all_cpus_triangles_per_second"].is_null()) << t;
+  EXPECT_TRUE(t["speed_up"].is_null()) << t;
+  EXPECT_GT(t["one_core_triangles_per_second"].get<double>(), 0);
+}
+#endif
 
 // A busy machine: the verifier shares its one CPU with a thread that never rests. Whatever else
 // runs, it cannot have its CPU for more than about half the time, and the report says busy.

@@ -19,6 +19,7 @@ printf 'short' > "$scratch/"$'bad\xff\e[2J.trace'
 refused=("$scratch/folder" "$scratch/missing" "$scratch/short.trace" /dev/null
          "$scratch/"$'bad\xff\e[2J.trace' "$scratch/"$'missing\r\n')
 pieces=(--json --against --against= --help -h --version --frames --frames= --text 0:1 1999:2000
+        --rounds --rounds= --rounds=0 --seconds --seconds=600.5 --seconds=.5. 1000 1e9 0.
         3:3 2000:2001 -1:2 0:99999999999 "" - -- "$scratch/folder" "$scratch/fifo" /dev/null
         "$scratch/missing" "$scratch/short.trace" "$scratch/frame0.trace" $'caf\xe9' $'\xff\xfe'
         $'\e[2J' $'a\rb' $'\x7f' $'\xc2\x9b' --benchmark_filter=BM_set_view$ --benchmark_min_time=x

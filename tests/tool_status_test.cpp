@@ -199,6 +199,8 @@ std::vector<Row> rows() {
           .ends(status_usage, "--seconds takes a number from 0 to 600, not '-1'"),
       row("verify_seconds_past_limit", verify, {"--seconds=600.5"})
           .ends(status_usage, "--seconds takes a number from 0 to 600, not '600.5'"),
+      row("verify_seconds_without_digits", verify, {"--seconds=."})
+          .ends(status_usage, "--seconds takes a number from 0 to 600, not '.'"),
 
       // The verifier's report, lost; the verdict still reaches standard error.
       row("verify_report_full", verify, few_rounds)

@@ -67,12 +67,18 @@ std::optional<double> number_in(std::string_view text, double low, double high, 
     return std::nullopt;
   }
   bool point = false;
+  bool digit = false;
   for (const char c : text) {
     if (c == '.' && fraction && !point) {
       point = true;
-    } else if (c < '0' || c > '9') {
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
       return std::nullopt;
     }
+  }
+  if (!digit) {
+    return std::nullopt;
   }
   const double value = std::strtod(std::string(text).c_str(), nullptr);
   if (!(value >= low && value <= high)) {

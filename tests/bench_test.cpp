@@ -19,11 +19,13 @@
 #include "platform/exit_status.h"
 #include "platform/host_info.h"
 #include "platform/machine.h"
+#include "text_lines.h"
 
 namespace {
 
 using trivelox::status_success;
 using trivelox::testing::ChildRun;
+using trivelox::testing::lines_of;
 using trivelox::testing::Outcome;
 using trivelox::testing::run_program;
 
@@ -31,15 +33,6 @@ Outcome run_bench(std::vector<std::string> args) {
   Outcome o = run_program(TRIVELOX_BENCH_PATH, ChildRun{std::move(args)});
   EXPECT_EQ(o.status, status_success) << o.err;
   return o;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    result.push_back(line);
-  }
-  return result;
 }
 
 // The string value of `key` in the first object of JSON text that has it, unescaped.
@@ -76,7 +69,7 @@ TEST(Bench, HelpNamesTheProgramListsEveryBenchmarkThenTheLibraryFlags) {
   ASSERT_NE(library_flags, std::string::npos) << help;
 
   std::set<std::string> families;
-  for (const std::string& name : lines(run_bench({"--benchmark_list_tests"}).out)) {
+  for (const std::string& name : lines_of(run_bench({"--benchmark_list_tests"}).out)) {
     families.insert(name.substr(0, name.find('/')));
   }
   ASSERT_GE(families.size(), 7u);
@@ -90,7 +83,7 @@ TEST(Bench, HelpNamesTheProgramListsEveryBenchmarkThenTheLibraryFlags) {
 }
 
 TEST(Bench, VersionGivesTheProjectVersionAndCommit) {
-  const std::vector<std::string> version = lines(run_bench({"--version"}).out);
+  const std::vector<std::string> version = lines_of(run_bench({"--version"}).out);
   ASSERT_FALSE(version.empty());
   const std::string commit =
       std::string(TRIVELOX_GIT_COMMIT) + (TRIVELOX_TREE_MODIFIED ? ", modified" : "");
@@ -140,7 +133,7 @@ TEST(Bench, ThreadCountsStopAtTheUsableCpus) {
     const int usable = limited.usable();
     ASSERT_GE(usable, 1);
     std::vector<std::string> listed;
-    for (const std::string& name : lines(run_bench({"--benchmark_list_tests"}).out)) {
+    for (const std::string& name : lines_of(run_bench({"--benchmark_list_tests"}).out)) {
       if (name.rfind("BM_frame_threads/", 0) == 0) {
         listed.push_back(name);
       }

@@ -17,6 +17,7 @@
 #include "platform/port.h"
 #include "platform/printable.h"
 #include "platform/version.h"
+#include "tools/compare.h"
 #include "tools/known_digests.h"
 #include "tools/reference_trace.h"
 #include "tools/tool_output.h"
@@ -30,6 +31,7 @@ constexpr const char* program = "trivelox-verify";
 
 constexpr const char* usage_text =
     "Usage: trivelox-verify [--json] [--rounds N] [--seconds S] [--against FILE]\n"
+    "       trivelox-verify --compare FILE... [--svg SVG]\n"
     "       trivelox-verify --help | --version\n"
     "\n"
     "Runs the Trivelox benchmark's whole workload (2000 frames of 2000 triangles, untimed)\n"
@@ -53,13 +55,17 @@ constexpr const char* usage_text =
     "                  this check passes (trivelox-trace --frames A:B > FILE): for the first\n"
     "                  differing frame, show the first value that differs and its known-good\n"
     "                  value from FILE\n"
+    "  --compare FILE...\n"
+    "                  the reports that --json saved, side by side; runs nothing\n"
+    "  --svg SVG       with --compare: the same comparison as a chart, written to SVG\n"
     "  --help          show this text\n"
     "  --version       show the version and the commit it was built from\n"
     "\n"
-    "Exit status: %d when every frame matches, %d when any differs, %d on a usage error or an\n"
-    "--against FILE that cannot be read or is not a known-good trace,\n"
-    "%d when the report could not be written to standard output. The timing never changes\n"
-    "the verdict or the status.\n";
+    "Exit status: %d when every frame matches (or the comparison was written), %d when any\n"
+    "differs, %d on a usage error, an --against FILE that cannot be read or is not a known-good\n"
+    "trace, or a --compare FILE that cannot be read or is no report,\n"
+    "%d when the report could not be written to standard output (or the comparison, or its\n"
+    "SVG). The timing never changes the verdict or the status.\n";
 
 // A number option's value: a whole number (or, `fraction`, a decimal one) within [low, high].
 std::optional<double> number_in(std::string_view text, double low, double high, bool fraction) {
@@ -101,6 +107,9 @@ int run(int argc, char** argv) {
   verify::Format format = verify::Format::text;
   std::optional<std::string> against;
   verify::RoundsAsked asked;
+  const char* timing_option = nullptr;  // --rounds or --seconds, which --compare does not take
+  std::optional<std::vector<std::string>> compared;  // --compare: the reports' files
+  std::optional<std::string> svg;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -118,6 +127,7 @@ int run(int argc, char** argv) {
     } else if (arg == "--rounds" || arg == "--seconds" || arg.starts_with("--rounds=") ||
                arg.starts_with("--seconds=")) {
       const bool rounds = arg.starts_with("--rounds");
+      timing_option = rounds ? "--rounds" : "--seconds";
       const std::size_t equals = arg.find('=');
       if (equals == std::string_view::npos && i + 1 == argc) {
         return usage_error("missing number after", argv[i]);
@@ -141,9 +151,35 @@ int run(int argc, char** argv) {
       against = argv[++i];
     } else if (arg.starts_with("--against=")) {
       against = std::string(arg.substr(10));
+    } else if (arg == "--compare") {
+      compared = compared.value_or(std::vector<std::string>{});
+    } else if (arg == "--svg" || arg.starts_with("--svg=")) {
+      if (arg == "--svg" && i + 1 == argc) {
+        return usage_error("missing file after", argv[i]);
+      }
+      svg = arg == "--svg" ? std::string(argv[++i]) : std::string(arg.substr(6));
+    } else if (compared && !arg.starts_with("-")) {
+      compared->emplace_back(arg);
     } else {
       return usage_error("unknown argument", argv[i]);
     }
+  }
+  if (compared || svg) {
+    if (!compared) {
+      return usage_error("only with --compare:", "--svg");
+    }
+    if (compared->empty()) {
+      return usage_error("missing file after", "--compare");
+    }
+    if (svg && svg->empty()) {
+      return usage_error("missing file after", "--svg");
+    }
+    if (format == verify::Format::json || against || timing_option) {
+      return usage_error("not with --compare:", against         ? "--against"
+                                                : timing_option ? timing_option
+                                                                : "--json");
+    }
+    return verify::compare_reports(*compared, svg.value_or(""));
   }
   // The known-good trace is checked before the run, not after it.
   verify::ReferenceTrace reference;

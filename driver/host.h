@@ -12,6 +12,14 @@
 
 namespace trivelox {
 
+// The local time of day as a host whose wall clock is finer than a hundredth gives it: the whole
+// hundredths since midnight, and how far into the current hundredth it is, in the host's steady
+// counts.
+struct TimeOfDay {
+  std::uint32_t hundredths = 0;
+  std::uint64_t into_hundredth = 0;
+};
+
 template <class H>
 concept Host = requires(H& host, const char* bytes, std::size_t size) {
   // The local time of day now, in whole hundredths of a second since midnight. The driver reads
@@ -24,6 +32,13 @@ concept Host = requires(H& host, const char* bytes, std::size_t size) {
   // Hands the bytes, already in text mode, to the standard error device before returning. Never
   // fails and never stops the run: a device that refuses them loses them.
   { host.write_console(bytes, size) } -> std::same_as<void>;
+};
+
+// A host whose wall clock is finer than a hundredth may also give its time of day with the part
+// of the hundredth that has passed, so that the run's hundredths begin where the wall clock's do.
+template <class H>
+concept FineTimeOfDay = requires(H& host) {
+  { host.time_of_day() } -> std::same_as<TimeOfDay>;
 };
 
 }  // namespace trivelox

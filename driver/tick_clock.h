@@ -50,17 +50,28 @@ constexpr std::uint32_t hundredths_since_midnight(std::uint32_t hour, std::uint3
 // day read once, at the first reading (the anchor), then carried on by the host's steady count.
 // Stepping the wall clock, or a change of time zone or daylight saving, during the run changes
 // nothing, and local midnight passes exactly once a day. The hundredths are whole ones: never
-// rounded up.
+// rounded up. Where the host tells how far into its hundredth the anchor came (FineTimeOfDay),
+// the next hundredth begins when the wall clock's does, not a whole hundredth after the anchor:
+// a wait for the clock's next edge is no longer than the wall clock's own.
 class SteadyTimeOfDay {
  public:
   template <Host H>
   std::uint32_t read(H& host) noexcept {
     const std::uint64_t now = host.steady_count();
     if (!anchored_) [[unlikely]] {
-      anchor_ = host.hundredths_of_day() % ticks_per_day;
-      anchor_count_ = now;
       per_second_ = host.steady_per_second();
       per_second_ = per_second_ == 0 ? 1 : per_second_;
+      anchor_count_ = now;
+      if constexpr (FineTimeOfDay<H>) {
+        const TimeOfDay time = host.time_of_day();
+        anchor_ = time.hundredths % ticks_per_day;
+        // The anchor's hundredth began that many counts before: less than a hundredth's.
+        const std::uint64_t per_hundredth = per_second_ / ticks_per_second;
+        const std::uint64_t into = time.into_hundredth < per_hundredth ? time.into_hundredth : 0;
+        anchor_count_ = now > into ? now - into : 0;
+      } else {
+        anchor_ = host.hundredths_of_day() % ticks_per_day;
+      }
       anchored_ = true;
     }
     // A count that went back reads as the anchor.

@@ -146,6 +146,57 @@ TEST(SteadyTimeOfDay, ReadsTheHostsTimeOfDayOnceThenFollowsTheSteadyCount) {
   }
 }
 
+// A host that also tells how far into its hundredth the time of day is.
+struct FineScriptedClocks : ScriptedClocks {
+  std::uint64_t into_hundredth = 0;
+  TimeOfDay time_of_day() { return {hundredths_of_day(), into_hundredth}; }
+};
+static_assert(FineTimeOfDay<FineScriptedClocks> && !FineTimeOfDay<ScriptedClocks>);
+
+// Where the host tells how far into its hundredth the anchor came, the next hundredth begins when
+// the host's does: the wait for the clock's next edge is only the rest of that hundredth. A part
+// of a hundredth that is none (a whole hundredth or more) is taken as none.
+TEST(SteadyTimeOfDay, AFineTimeOfDayBeginsTheNextHundredthWhereTheHostsDoes) {
+  constexpr std::uint64_t ns = 1'000'000'000;
+  constexpr std::uint64_t up = 987'654'321'987;
+  const std::uint32_t ten = hundredths(10, 0, 0, 0);
+  const struct {
+    const char* name;
+    std::uint64_t into_hundredth;
+    std::vector<std::uint64_t> counts;
+    std::vector<std::uint32_t> expected;
+  } cases[] = {
+      {"7 ms into it: the next in 3 ms",
+       7'000'000,
+       {up, up + 3'000'000 - 1, up + 3'000'000, up + 13'000'000},
+       {ten, ten, ten + 1, ten + 2}},
+      {"at its start: a whole hundredth",
+       0,
+       {up, up + 9'999'999, up + 10'000'000},
+       {ten, ten, ten + 1}},
+      {"the last nanosecond of it", 9'999'999, {up, up + 1}, {ten, ten + 1}},
+      {"a whole hundredth in: taken as none", 10'000'000, {up, up + 9'999'999}, {ten, ten}},
+      {"further in than the count has run: from count 0",
+       7'000'000,
+       {5, 9'999'999, 10'000'000},
+       {ten, ten, ten + 1}},
+  };
+  for (const auto& c : cases) {
+    FineScriptedClocks host;
+    host.times_of_day = {ten};
+    host.counts = c.counts;
+    host.per_second = ns;
+    host.into_hundredth = c.into_hundredth;
+    SteadyTimeOfDay time;
+    std::vector<std::uint32_t> read;
+    for (std::size_t i = 0; i < c.counts.size(); ++i) {
+      read.push_back(time.read(host));
+    }
+    EXPECT_EQ(read, c.expected) << c.name;
+    EXPECT_EQ(host.time_of_day_reads, 1u) << c.name;
+  }
+}
+
 TEST(Synchronise, StartsOneTickAfterTheFirstReadingWhateverEndsTheWait) {
   FakeHost host({1000, 1000, 1000, 1000, 1005});
   auto bench = std::make_unique<Benchmark>();

@@ -86,15 +86,19 @@ class BasicSystemHost {
   constexpr explicit BasicSystemHost(Calls calls = Calls(), int console_fd = STDERR_FILENO) noexcept
       : calls_(calls), console_fd_(console_fd) {}
 
-  // The local time of day now, in whole hundredths since midnight: the wall clock in the local
-  // time zone.
-  std::uint32_t hundredths_of_day() noexcept {
+  // The local time of day now, in whole hundredths since midnight, and the nanoseconds of the
+  // hundredth that have passed: the wall clock in the local time zone.
+  TimeOfDay time_of_day() noexcept {
+    constexpr std::uint64_t per_hundredth = nanoseconds_per_second / ticks_per_second;
     const timespec wall = calls_.wall_clock();
     const tm local = calls_.local_time(wall.tv_sec);
-    return hundredths_since_midnight(
-        std::uint32_t(local.tm_hour), std::uint32_t(local.tm_min), std::uint32_t(local.tm_sec),
-        std::uint32_t(std::uint64_t(wall.tv_nsec) / (nanoseconds_per_second / ticks_per_second)));
+    const std::uint64_t nanoseconds = std::uint64_t(wall.tv_nsec);
+    return {hundredths_since_midnight(std::uint32_t(local.tm_hour), std::uint32_t(local.tm_min),
+                                      std::uint32_t(local.tm_sec),
+                                      std::uint32_t(nanoseconds / per_hundredth)),
+            nanoseconds % per_hundredth};
   }
+  std::uint32_t hundredths_of_day() noexcept { return time_of_day().hundredths; }
 
   // The steady clock in nanoseconds.
   std::uint64_t steady_count() noexcept { return nanoseconds(calls_.monotonic_clock()); }
@@ -120,6 +124,6 @@ class BasicSystemHost {
 
 using SystemHost = BasicSystemHost<SystemCalls>;
 
-static_assert(Host<SystemHost>);
+static_assert(Host<SystemHost> && FineTimeOfDay<SystemHost>);
 
 }  // namespace trivelox::platform

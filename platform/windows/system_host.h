@@ -15,11 +15,11 @@ namespace trivelox::platform {
 // The system services the host goes through. The tests put their own in their place, to drive
 // the host's code with clocks and devices of their choosing.
 struct SystemCalls {
-  // The local time of day in whole hundredths since midnight.
-  static std::uint32_t local_time() noexcept {
+  // The local time of day in milliseconds since midnight.
+  static std::uint32_t local_milliseconds() noexcept {
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    return hundredths_since_midnight(now.wHour, now.wMinute, now.wSecond, now.wMilliseconds / 10u);
+    return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
   }
   static std::int64_t counter() noexcept {
     LARGE_INTEGER now{};
@@ -68,8 +68,13 @@ class BasicSystemHost {
   explicit BasicSystemHost(HANDLE console, Calls calls = {}) noexcept
       : calls_(calls), console_(console) {}
 
-  // The local time of day (GetLocalTime) and the performance counter, as they are now.
-  std::uint32_t hundredths_of_day() noexcept { return calls_.local_time(); }
+  // The local time of day (GetLocalTime), with the milliseconds of its hundredth that have passed
+  // in counts of the performance counter, and that counter, as they are now.
+  TimeOfDay time_of_day() noexcept {
+    const std::uint32_t milliseconds = calls_.local_milliseconds();
+    return {milliseconds / 10u, (milliseconds % 10u) * steady_per_second() / 1000u};
+  }
+  std::uint32_t hundredths_of_day() noexcept { return calls_.local_milliseconds() / 10u; }
   std::uint64_t steady_count() noexcept {
     const std::int64_t now = calls_.counter();
     return now > 0 ? std::uint64_t(now) : 0;
@@ -92,6 +97,6 @@ class BasicSystemHost {
 
 using SystemHost = BasicSystemHost<SystemCalls>;
 
-static_assert(Host<SystemHost>);
+static_assert(Host<SystemHost> && FineTimeOfDay<SystemHost>);
 
 }  // namespace trivelox::platform

@@ -105,22 +105,24 @@ TEST(HostClock, GivesTheWallClockInTheLocalTimeZoneAndTheSteadyClock) {
     const char* zone;
     std::int64_t wall;  // UTC
     const char* time_of_day;
+    std::uint64_t into_hundredth;  // nanoseconds
   } cases[] = {
-      {"UTC", "UTC0", morning, "10:00:00.00"},
-      {"never rounded up", "UTC0", morning + 10 * ms - 1, "10:00:00.00"},
-      {"a whole hundredth", "UTC0", morning + 10 * ms, "10:00:00.01"},
+      {"UTC", "UTC0", morning, "10:00:00.00", 0},
+      {"never rounded up", "UTC0", morning + 10 * ms - 1, "10:00:00.00", 9'999'999},
+      {"a whole hundredth", "UTC0", morning + 10 * ms, "10:00:00.01", 0},
       {"hours, minutes, seconds and hundredths each in its place", "UTC0",
-       utc(sys_days{year{2026} / 6 / 15}, 10h + 2min + 3s + 40ms), "10:02:03.04"},
+       utc(sys_days{year{2026} / 6 / 15}, 10h + 2min + 3s + 40ms) + 3'456'789, "10:02:03.04",
+       3'456'789},
       {"before the spring change", central_europe, before(sys_days{year{2026} / 3 / 29}, 1h),
-       "01:59:59.90"},
+       "01:59:59.90", 0},
       {"after it: 02:00 CET became 03:00 CEST", central_europe,
-       before(sys_days{year{2026} / 3 / 29}, 1h) + 200 * ms, "03:00:00.10"},
+       before(sys_days{year{2026} / 3 / 29}, 1h) + 200 * ms, "03:00:00.10", 0},
       {"after the autumn change: 03:00 CEST became 02:00 CET", central_europe,
-       before(sys_days{year{2026} / 10 / 25}, 1h) + 200 * ms, "02:00:00.10"},
+       before(sys_days{year{2026} / 10 / 25}, 1h) + 200 * ms, "02:00:00.10", 0},
       {"before local midnight", central_europe, before(sys_days{year{2026} / 6 / 30}, 22h),
-       "23:59:59.90"},
-      {"after it", central_europe, before(sys_days{year{2026} / 6 / 30}, 22h) + 200 * ms,
-       "00:00:00.10"},
+       "23:59:59.90", 0},
+      {"after it", central_europe, before(sys_days{year{2026} / 6 / 30}, 22h) + 200 * ms + 7 * ms,
+       "00:00:00.10", 7'000'000},
   };
   for (const auto& c : cases) {
     const ZoneScope zone(c.zone);
@@ -128,6 +130,9 @@ TEST(HostClock, GivesTheWallClockInTheLocalTimeZoneAndTheSteadyClock) {
     std::int64_t monotonic = uptime;
     BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
     EXPECT_EQ(time_of_day_text(host.hundredths_of_day()), c.time_of_day) << c.name;
+    const TimeOfDay fine = host.time_of_day();
+    EXPECT_EQ(time_of_day_text(fine.hundredths), c.time_of_day) << c.name;
+    EXPECT_EQ(fine.into_hundredth, c.into_hundredth) << c.name;
     EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
   EXPECT_EQ(SystemHost::steady_per_second(), std::uint64_t(ns_per_second));

@@ -101,14 +101,15 @@ TEST(HostClock, GivesTheRealtimeClockByTheHandedOffsetAndTheSteadyClock) {
     std::int64_t wall;
     const char* offset;
     const char* time_of_day;
+    std::uint64_t into_hundredth;  // nanoseconds
   } cases[] = {
-      {"no offset: UTC", morning, nullptr, "10:00:00.00"},
-      {"never rounded up", morning + 10 * ms - 1, nullptr, "10:00:00.00"},
-      {"one hour east", morning, "3600", "11:00:00.00"},
-      {"five and a half hours east", morning, "+19800", "15:30:00.00"},
-      {"eleven hours west, the day before", morning, "-39600", "23:00:00.00"},
-      {"a malformed offset is none", morning, "1h", "10:00:00.00"},
-      {"local midnight by the offset", morning - 100 * ms, "50400", "23:59:59.90"},
+      {"no offset: UTC", morning, nullptr, "10:00:00.00", 0},
+      {"never rounded up", morning + 10 * ms - 1, nullptr, "10:00:00.00", 9'999'999},
+      {"one hour east", morning + 4 * ms, "3600", "11:00:00.00", 4'000'000},
+      {"five and a half hours east", morning, "+19800", "15:30:00.00", 0},
+      {"eleven hours west, the day before", morning, "-39600", "23:00:00.00", 0},
+      {"a malformed offset is none", morning, "1h", "10:00:00.00", 0},
+      {"local midnight by the offset", morning - 100 * ms, "50400", "23:59:59.90", 0},
   };
   for (const auto& c : cases) {
     const OffsetScope offset(c.offset);
@@ -116,6 +117,9 @@ TEST(HostClock, GivesTheRealtimeClockByTheHandedOffsetAndTheSteadyClock) {
     std::int64_t monotonic = uptime;
     BasicSystemHost<ScriptedClocks> host(ScriptedClocks{{}, &wall, &monotonic});
     EXPECT_EQ(time_of_day_text(host.hundredths_of_day()), c.time_of_day) << c.name;
+    const TimeOfDay fine = host.time_of_day();
+    EXPECT_EQ(time_of_day_text(fine.hundredths), c.time_of_day) << c.name;
+    EXPECT_EQ(fine.into_hundredth, c.into_hundredth) << c.name;
     EXPECT_EQ(host.steady_count(), std::uint64_t(uptime)) << c.name;
   }
 }

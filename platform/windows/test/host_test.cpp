@@ -20,9 +20,13 @@ constexpr std::uint32_t hundredths(int h, int m, int s, int cs) {
   return std::uint32_t(((h * 60 + m) * 60 + s) * 100 + cs);
 }
 
+constexpr std::uint32_t milliseconds(int h, int m, int s, int ms) {
+  return std::uint32_t(((h * 60 + m) * 60 + s) * 1000 + ms);
+}
+
 // System services whose clocks and console device follow a script.
 struct Script {
-  std::vector<std::uint32_t> local_times;  // handed out in turn; the last one repeats
+  std::vector<std::uint32_t> local_times;  // in milliseconds, handed out in turn; the last repeats
   std::vector<std::int64_t> counts;        // likewise
   std::int64_t frequency = 10'000'000;
   // What each console write does: accept up to this many bytes, or fail (-1); the last repeats.
@@ -43,7 +47,7 @@ T next(const std::vector<T>& items, std::size_t i) {
 struct ScriptedServices {
   Script* script;
 
-  std::uint32_t local_time() noexcept {
+  std::uint32_t local_milliseconds() noexcept {
     return next(script->local_times, std::size_t(script->local_time_calls++));
   }
   std::int64_t counter() noexcept { return next(script->counts, script->counter_calls++); }
@@ -67,15 +71,23 @@ struct ScriptedServices {
 using ScriptedHost = BasicSystemHost<ScriptedServices>;
 static_assert(Host<ScriptedHost>);
 
-// The host's clocks as the system gives them: the local time, the performance counter (one
-// below zero, which no counter gives, as zero) and its frequency (at least 1).
+// The host's clocks as the system gives them: the local time in whole hundredths, with the
+// milliseconds of the hundredth in counts of the performance counter, the counter (one below
+// zero, which no counter gives, as zero) and its frequency (at least 1).
 TEST(WindowsHost, GivesTheLocalTimeAndThePerformanceCounter) {
   Script script;
-  script.local_times = {hundredths(10, 0, 0, 0), hundredths(3, 0, 0, 0)};
+  script.local_times = {milliseconds(10, 0, 0, 9), milliseconds(3, 0, 0, 0),
+                        milliseconds(23, 59, 59, 997), milliseconds(0, 0, 1, 130)};
   script.counts = {5'000'000, -1};
   ScriptedHost host(nullptr, ScriptedServices{&script});
   EXPECT_EQ(host.hundredths_of_day(), hundredths(10, 0, 0, 0));
   EXPECT_EQ(host.hundredths_of_day(), hundredths(3, 0, 0, 0));
+  const TimeOfDay before_midnight = host.time_of_day();
+  EXPECT_EQ(before_midnight.hundredths, hundredths(23, 59, 59, 99));
+  EXPECT_EQ(before_midnight.into_hundredth, 70'000u) << "7 ms at 10 MHz";
+  const TimeOfDay whole = host.time_of_day();
+  EXPECT_EQ(whole.hundredths, hundredths(0, 0, 1, 13));
+  EXPECT_EQ(whole.into_hundredth, 0u);
   EXPECT_EQ(host.steady_count(), 5'000'000u);
   EXPECT_EQ(host.steady_count(), 0u);
   EXPECT_EQ(host.steady_per_second(), 10'000'000u);

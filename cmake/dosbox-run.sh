@@ -7,7 +7,8 @@
 # its own, mounted as drive C. TRIVELOX_DOSBOX_MEMORY=none runs DOSBox without its XMS, EMS and
 # upper memory (no memory manager at all); by default DOSBox provides all three.
 # TRIVELOX_DOSBOX_CPU=386 has DOSBox be a 386 (its cputype), which refuses the later processors'
-# instructions; by default it takes the newest it has.
+# instructions; by default it takes the newest it has. TRIVELOX_DOSBOX names the DOSBox to run
+# (by default `dosbox` on the PATH): cmake/dosbox-i386.sh's, say, whose x87 is the host's own.
 set -eu
 program=$1
 shift
@@ -38,8 +39,8 @@ c:
 RUN.COM $name $*
 exit
 CONF
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$folder/dosbox.conf" -exit \
-  >"$folder/dosbox.log" 2>&1 </dev/null || true
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${TRIVELOX_DOSBOX:-dosbox}" \
+  -conf "$folder/dosbox.conf" -exit >"$folder/dosbox.log" 2>&1 </dev/null || true
 [ -f "$folder/OUT1.BIN" ] && cat "$folder/OUT1.BIN"
 [ -f "$folder/OUT2.BIN" ] && cat "$folder/OUT2.BIN" >&2
 status=$(cat "$folder/STATUS.TXT" 2>/dev/null | tr -d '\r') || status=""

@@ -1,5 +1,5 @@
 // TVTRACE.EXE [--frames A:B]: the workload's trace on DOS, the same bytes as trivelox-trace
-// writes, on handle 1.
+// writes, on handle 1; TVTRACE.EXE --help | --version as trivelox-trace's, in DOS text.
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -10,6 +10,7 @@
 #include "platform/dos/dos.h"
 #include "platform/exit_status.h"
 #include "platform/fpu.h"
+#include "platform/version.h"
 #include "tools/trace_options.h"
 
 namespace {
@@ -20,6 +21,31 @@ constexpr const char* usage =
     "Usage: TVTRACE [--frames A:B]\r\n"
     "Writes the trace of frames A to B-1 (0 <= A <= B <= 2000; default 0:2000) to standard\r\n"
     "output, which must not be the console: 96 bytes for each triangle of each frame.\r\n";
+
+// The help text, every line within the console's 80 columns; the whole run's digest comes from
+// the known-good data (the build's TRIVELOX_KNOWN_WHOLE_RUN), the statuses from their names.
+constexpr const char* help =
+    "Usage: TVTRACE [--frames A:B] > FILE\r\n"
+    "       TVTRACE --help | --version\r\n"
+    "\r\n"
+    "Runs the Trivelox benchmark's workload (the same scene, frame loop and kernels,\r\n"
+    "untimed) and writes, for each frame in order and each of its 2000 triangles in\r\n"
+    "order, the triangle's work record after its pass: sx, sy of vertices 0, 1, 2;\r\n"
+    "cx, cy, cz of vertices 0, 1, 2; u, v, w of vertices 0, 1, 2.\r\n"
+    "\r\n"
+    "Each record is 24 little-endian IEEE binary32 values (96 bytes), every NaN\r\n"
+    "written as 0x7FC00000, on standard output, which must not be the console.\r\n"
+    "Its SHA-256 over frames 0 to 1999 is\r\n"
+    TRIVELOX_KNOWN_WHOLE_RUN ".\r\n"
+    "\r\n"
+    "Options:\r\n"
+    "  --frames A:B  only frames A to B-1 (0 <= A <= B <= 2000; default 0:2000)\r\n"
+    "  --help        show this text (also -h, /?)\r\n"
+    "  --version     show the version and the commit it was built from\r\n"
+    "\r\n"
+    "Exit status: %d when the whole trace was written, %d on a usage error, %d when\r\n"
+    "standard output could not take it (a full disk), %d when standard output is\r\n"
+    "the console.\r\n";
 
 Workload workload;
 
@@ -64,6 +90,15 @@ class Output {
   dos::exit(link, status);
 }
 
+// Writes a text on standard output and ends with status_success, or says it was lost and ends
+// with status_output_lost.
+[[noreturn]] void show(dos::Link& link, std::string_view text, std::string_view what) noexcept {
+  if (!dos::write(link, 1, text.data(), text.size())) {
+    stop(link, status_output_lost, "standard output could not take ", what);
+  }
+  dos::exit(link, status_success);
+}
+
 // The words of the command tail in the PSP (at most 126 characters, ended by a CR).
 std::string_view next_word(std::string_view& tail) noexcept {
   while (!tail.empty() && (tail.front() == ' ' || tail.front() == '\t')) {
@@ -90,7 +125,17 @@ extern "C" [[noreturn]] [[gnu::section(".text.trivelox_entry")]] void trivelox_e
   trace::FrameRange range;
   for (std::string_view word = next_word(tail); !word.empty(); word = next_word(tail)) {
     std::optional<trace::FrameRange> parsed;
-    if (word == "--frames" || word == "--FRAMES") {
+    if (word == "--help" || word == "--HELP" || word == "-h" || word == "-H" || word == "/?") {
+      static char text[2048];
+      const int length = std::snprintf(text, sizeof text, help, status_success, status_usage,
+                                       status_output_lost, status_terminal);
+      show(*link, std::string_view(text, std::size_t(length)), "the help text");
+    } else if (word == "--version" || word == "--VERSION") {
+      static char text[128];
+      const int length = std::snprintf(text, sizeof text, "TVTRACE %.*s\r\n",
+                                       int(version_words.size()), version_words.data());
+      show(*link, std::string_view(text, std::size_t(length)), "the version");
+    } else if (word == "--frames" || word == "--FRAMES") {
       const std::string_view value = next_word(tail);
       if (value.empty()) {
         stop(*link, status_usage, "missing frame range after ", word);

@@ -5,8 +5,9 @@
 //   make-page.mjs --template page.html --worker worker.js --known known-digests.json
 //                 --report report_fields.json
 //                 --benchmark trivelox.wasm --trace trivelox-trace.wasm --version TEXT
-//                 --out trivelox.html [--wrong-digest FRAME]
+//                 --out trivelox.html [--build KEY=VALUE...] [--wrong-digest FRAME]
 //
+// Each --build gives a field of the report's build section (version, commit, compiler, ...).
 // --wrong-digest carries a wrong digest for that frame, for the tests of the page's FAIL.
 import { readFileSync, writeFileSync } from 'node:fs';
 import { parseArgs } from 'node:util';
@@ -14,7 +15,7 @@ import { parseArgs } from 'node:util';
 const { values: o } = parseArgs({
   options: Object.fromEntries(
       ['template', 'worker', 'known', 'report', 'benchmark', 'trace', 'version', 'out', 'wrong-digest']
-          .map((name) => [name, { type: 'string' }])),
+          .map((name) => [name, { type: 'string' }]).concat([['build', { type: 'string', multiple: true }]])),
 });
 
 function fail(message) {
@@ -36,6 +37,11 @@ const worker = readFileSync(o.worker, 'utf8');
 if (/<\/script/i.test(worker)) {
   fail(`${o.worker} must not hold '</script'`);
 }
+const build = {};
+for (const field of o.build ?? []) {
+  const [, key, value] = /^([a-z_]+)=(.*)$/s.exec(field) ?? fail(`--build ${field}: expected KEY=VALUE`);
+  build[key] = value;
+}
 const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;');
 const parts = {
   '@KNOWN@': JSON.stringify(known),
@@ -44,6 +50,7 @@ const parts = {
   '@TRACE@': readFileSync(o.trace).toString('base64'),
   '@WORKER@': worker,
   '@VERSION@': escape(o.version ?? ''),
+  '@BUILD@': JSON.stringify(build).replace(/</g, '\\u003c'),
 };
 let page = readFileSync(o.template, 'utf8');
 for (const [mark, text] of Object.entries(parts)) {

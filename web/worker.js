@@ -8,6 +8,45 @@
 // from UTC (WASI has no time zone) is handed in once, as TRIVELOX_UTC_OFFSET.
 'use strict';
 
+// The clock that the programs, the laps and the timer's step are read from: performance.now(),
+// unless the page asks for one of the tests' clocks (its ?clock=fake, ?clock_step=MS and
+// ?uneven=PERCENT), each of which makes its case happen whatever the machine is doing.
+const clock = {
+  fake: false,   // 1 µs a reading and 4 ms a console write: every run takes the same time
+  step: 0,       // each reading rounded down to a multiple of this many milliseconds
+  uneven: 0,     // the odd rounds' time runs this many per cent fast
+  stretch: 1,
+  origin: 0,
+  fake_now: 0,
+  raw() {
+    return this.fake ? (this.fake_now += 0.001) : performance.now();
+  },
+  now() {
+    const t = this.origin + (this.raw() - this.origin) * this.stretch;
+    return this.step > 0 ? Math.floor(t / this.step) * this.step : t;
+  },
+  // Milliseconds since the epoch, for the time of day's anchor.
+  time_of_day() {
+    return this.fake ? 1e12 + this.now() : Date.now();
+  },
+  wrote() {
+    if (this.fake) {
+      this.fake_now += 4;
+    }
+  },
+  // The start of round `k` (from 0).
+  round(k) {
+    this.stretch = 1;
+    this.origin = this.raw();
+    this.stretch = k % 2 === 1 ? 1 + this.uneven / 100 : 1;
+  },
+  set(settings = {}) {
+    this.fake = settings.fake === true;
+    this.step = Number(settings.step) > 0 ? Number(settings.step) : 0;
+    this.uneven = Number(settings.uneven) || 0;
+  },
+};
+
 const ERRNO_SUCCESS = 0;
 const ERRNO_BADF = 8;
 const ERRNO_INVAL = 28;
@@ -62,10 +101,10 @@ function run_command(module, args, sinks, on_clock = () => {}) {
       return ERRNO_SUCCESS;
     },
     clock_time_get: (id, precision, at) => {
-      const steady = performance.now();
+      const steady = clock.now();
       on_clock(steady);
       // 0: realtime, from Date; the others (monotonic, process and thread time): the steady clock.
-      view().setBigUint64(at, id === 0 ? nanoseconds(Date.now()) : nanoseconds(steady), true);
+      view().setBigUint64(at, id === 0 ? nanoseconds(clock.time_of_day()) : nanoseconds(steady), true);
       return ERRNO_SUCCESS;
     },
     fd_write: (fd, iovs, iovs_count, written_at) => {
@@ -74,6 +113,7 @@ function run_command(module, args, sinks, on_clock = () => {}) {
         return ERRNO_BADF;
       }
       let written = 0;
+      clock.wrote();
       for (let i = 0; i < iovs_count; ++i) {
         const base = view().getUint32(iovs + 8 * i, true);
         const length = view().getUint32(iovs + 8 * i + 4, true);
@@ -139,7 +179,7 @@ function run_timer() {
   return {
     on_clock: (now) => (last = now),
     on_write: () => {
-      const now = performance.now();
+      const now = clock.now();
       if (++writes === 2) {
         start = last;
       } else if (writes > 2) {
@@ -156,24 +196,45 @@ function run_timer() {
 }
 
 // One run of the benchmark; `show(bytes)` takes its console output. Returns its status, the
-// seconds of its timed interval, its laps and the interval's ends on the shared time line
-// (performance.timeOrigin + performance.now(), in milliseconds).
+// seconds of its timed interval, its laps, the figure it printed (0 if none) and the interval's
+// ends on the shared time line (performance.timeOrigin + performance.now(), in milliseconds).
 function benchmark_run(module, show) {
   const timer = run_timer();
-  const sinks = { 1: discard, 2: (bytes) => (timer.on_write(), show(bytes)) };
+  let last = '';
+  const decoder = new TextDecoder();
+  const sinks = { 1: discard, 2: (bytes) => (timer.on_write(), (last = decoder.decode(bytes)), show(bytes)) };
   const status = run_command(module, [], sinks, timer.on_clock);
-  return { status, seconds: timer.seconds(), laps: timer.laps,
+  const printed = /render up to (\d+) triangles per second/.exec(last);
+  return { status, seconds: timer.seconds(), laps: timer.laps, figure: printed ? Number(printed[1]) : 0,
            start: performance.timeOrigin + timer.start(), end: performance.timeOrigin + timer.end() };
+}
+
+// Rounds of the benchmark, each one whole run in a new instance: at least `count` of them, odd (so
+// that one round is the median), and on until their timed intervals add up to `seconds`, at most
+// `most`. `show(bytes)` takes the first round's console, `on_round(k)` hears each round begin.
+// Each round's outcome is as benchmark_run's, without its interval's ends.
+function rounds_run(module, { count, seconds = 0, most = count }, show = discard, on_round = () => {}) {
+  const rounds = [];
+  let total = 0;
+  while (rounds.length < most && (rounds.length < count || total < seconds || rounds.length % 2 === 0)) {
+    on_round(rounds.length);
+    clock.round(rounds.length);
+    const { status, seconds: s, laps, figure } = benchmark_run(module, rounds.length === 0 ? show : discard);
+    rounds.push({ status, seconds: s, laps, figure });
+    total += s;
+  }
+  clock.round(0);
+  return rounds;
 }
 
 // The smallest step of performance.now() seen here, in milliseconds.
 function timer_step() {
   let step = Infinity;
   for (let i = 0; i < 20; ++i) {
-    const t0 = performance.now();
+    const t0 = clock.now();
     let t1 = t0;
     while (t1 === t0) {
-      t1 = performance.now();
+      t1 = clock.now();
     }
     step = Math.min(step, t1 - t0);
   }
@@ -333,17 +394,23 @@ function trace_hasher() {
   };
 }
 
-function verify(programs, known) {
+// The one-core rounds of Verify, after the warm-up, the first round's console shown.
+function one_core_rounds(programs, asked) {
   warm_up(programs.benchmark);
-  post_phase('Timing the frame loop');
   const decoder = new TextDecoder();
-  const { status: timed_status, seconds, laps } = benchmark_run(
-      programs.benchmark, (bytes) => postMessage({ kind: 'console', text: decoder.decode(bytes) }));
+  const rounds = rounds_run(
+      programs.benchmark, asked, (bytes) => postMessage({ kind: 'console', text: decoder.decode(bytes) }),
+      (k) => post_phase(`Timing round ${k + 1} on one core (at least ${asked.count}, about ` +
+                        `${asked.seconds} s of work in all)`));
+  postMessage({ kind: 'done', what: 'rounds', rounds });
+}
+
+// The trace against the known digests; `timed_status` is the timed rounds' worst status.
+function verify(programs, known, timed_status) {
   post_phase('Computing the workload trace and hashing each frame as it comes (SHA-256)');
   const hasher = trace_hasher();
   const status = run_command(programs.trace, [], { 1: hasher.take, 2: discard });
-  postMessage({ kind: 'done', what: 'verify', ...verdict_of(known, hasher.result(), status, timed_status),
-                seconds, timed_status, laps });
+  postMessage({ kind: 'done', what: 'verify', ...verdict_of(known, hasher.result(), status, timed_status) });
 }
 
 // The verdict on a trace: its frames' digests against the known ones (a frame the trace lacks
@@ -374,6 +441,7 @@ let programs = null;
 onmessage = ({ data }) => {
   try {
     if (data.ask === 'load') {
+      clock.set(data.clock);
       programs = {};
       for (const [name, base64] of Object.entries(data.modules)) {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -383,18 +451,27 @@ onmessage = ({ data }) => {
       postMessage({ kind: 'loaded', timer_step: timer_step(), isolated: self.crossOriginIsolated });
     } else if (data.ask === 'benchmark') {
       benchmark(programs);
+    } else if (data.ask === 'rounds') {
+      one_core_rounds(programs, data);
     } else if (data.ask === 'verify') {
-      verify(programs, data.known);
+      verify(programs, data.known, data.timed_status);
     } else if (data.ask === 'module') {
       postMessage({ kind: 'done', what: 'cores', module: programs.benchmark.code });
     } else if (data.ask === 'pace-load') {
       // One of the workers of every-core timing: the page's compiled module, warmed up here.
+      clock.set(data.clock);
       programs = { benchmark: { name: 'trivelox', code: data.module } };
       run_command(programs.benchmark, [], { 1: discard, 2: discard });
       postMessage({ kind: 'ready' });
     } else if (data.ask === 'pace') {
       const { status, start, end } = benchmark_run(programs.benchmark, discard);
       postMessage({ kind: 'paced', status, start, end });
+    } else if (data.ask === 'pace-rounds') {
+      // Exactly `count` rounds, for the all-CPU score; when they began and ended on the shared
+      // time line, by the real clock.
+      const began = performance.timeOrigin + performance.now();
+      const rounds = rounds_run(programs.benchmark, { count: data.count });
+      postMessage({ kind: 'paced-rounds', rounds, began, ended: performance.timeOrigin + performance.now() });
     }
   } catch (e) {
     postMessage({ kind: 'error', text: String((e && e.stack) || e) });

@@ -10,6 +10,7 @@
 //   await page.wait_for('document.title !== ""', 60_000);
 //   const text = await page.value('document.title');
 //   await page.screenshot('shot.png');
+//   await page.choose_file('#file-input', '/path/to/file');
 //   await page.close();
 //   await browser.close();
 //
@@ -69,6 +70,7 @@ async function puppeteer_browser(name) {
         wait_for: (expression, timeout) =>
           page.waitForFunction(`(${expression})`, { timeout, polling: 100 }),
         screenshot: (path) => page.screenshot({ path, fullPage: true }),
+        choose_file: async (selector, path) => (await page.$(selector)).uploadFile(path),
         close: () => page.close(),
       };
     },
@@ -245,6 +247,11 @@ async function webkit_browser() {
       },
       screenshot: async (path) =>
         writeFileSync(path, Buffer.from(await call('GET', `${at}/screenshot`), 'base64')),
+      // The file `path` chosen in the file input `selector`, as a person picks it.
+      choose_file: async (selector, path) => {
+        const element = await call('POST', `${at}/element`, { using: 'css selector', value: selector });
+        await call('POST', `${at}/element/${Object.values(element)[0]}/value`, { text: path });
+      },
       close: async () => {
         current = null;
         await call('DELETE', at);

@@ -79,7 +79,7 @@ test('the page maker refuses known digests that are not whole', () => {
   const scratch = mkdtempSync(join(tmpdir(), 'trivelox-page-'));
   try {
     const files = {
-      template: '@KNOWN@ @REPORT@ @BENCHMARK@ @TRACE@ @WORKER@ @VERSION@', worker: '', report: '{}',
+      template: '@KNOWN@ @REPORT@ @BENCHMARK@ @TRACE@ @WORKER@ @VERSION@ @BUILD@', worker: '', report: '{}',
       benchmark: '', trace: '',
     };
     for (const [name, text] of Object.entries(files)) {
@@ -125,5 +125,215 @@ test('the fineness counts whole ticks, truncated, and the pace the time itself',
     assert.equal(t.next_figure, Math.floor(400000000 / (whole + 1)), what);
     assert.ok(Math.abs(t.ticks - seconds * 100) < 1e-9, what);
     assert.ok(Math.abs(t.one_core_triangles_per_second - 4000000 / seconds) < 1e-3, what);
+  }
+});
+
+// The page's own functions, taken from page.html by name (each a top-level function of its script,
+// which ends where its indentation closes it), evaluated together.
+function page_functions(...names) {
+  const page = readFileSync(join(web, 'page.html'), 'utf8');
+  const sources = names.map((name) => {
+    const source = new RegExp(`\\n( *)function ${name}\\([\\s\\S]*?\\n\\1\\}\\n`).exec(page);
+    assert.ok(source, `page.html has its ${name} function`);
+    return source[0];
+  });
+  return new Function(`${sources.join('\n')}; return { ${names.join(', ')} };`)();
+}
+const { score_of, json_report, parse_report, kept_entries, compare_rows, engine_of } = page_functions(
+    'median', 'spread_percent', 'score_of', 'json_report', 'report_problem', 'parse_report', 'kept_entries',
+    'compare_rows', 'engine_of');
+const report_table = JSON.parse(readFileSync(new URL('../../tools/report_fields.json', import.meta.url), 'utf8'));
+const native = JSON.parse(readFileSync(new URL('fixtures/trivelox-verify-x86_64.json', import.meta.url), 'utf8'));
+const close_to = (actual, expected, what) =>
+  assert.ok(Math.abs(actual - expected) <= Math.abs(expected) * 1e-12, `${what}: ${actual}, not ${expected}`);
+
+test('the score: medians of the rounds, every CPU the sum of the workers\' rounds of each number, busy past 3 %', () => {
+  // Seconds per round; 1 s is 1000 triangles per second with 1000 triangles a round.
+  const cases = [
+    { what: 'steady, one CPU', one: [1, 1, 1, 1, 1], threads: null,
+      one_core: 1000, all: 1000, speed_up: 1, one_spread: 0, all_spread: null, busy: false, median_round: 0 },
+    { what: 'the median, not the mean, nor the fastest', one: [1, 2, 0.5, 1.25, 1], threads: null,
+      one_core: 1000, all: 1000, speed_up: 1, one_spread: 150, all_spread: null, busy: true, median_round: 0 },
+    { what: 'two workers, the k-th rounds summed', one: [1, 1, 1],
+      threads: [[1, 0.5, 1], [2, 1, 1]], one_core: 1000, all: 2000, speed_up: 2,
+      one_spread: 0, all_spread: 75, busy: true, median_round: 0 },
+    { what: 'four workers, each a steady 2 s', one: [1.01, 1, 0.99], threads: [[2, 2, 2], [2, 2, 2], [2, 2, 2], [2, 2, 2]],
+      one_core: 1000, all: 2000, speed_up: 2, one_spread: (1000 / 0.99 - 1000 / 1.01) / 10, all_spread: 0,
+      busy: false, median_round: 1 },
+    { what: 'exactly 3 % apart is not busy', one: [1, 1000 / 1030, 1], threads: null,
+      one_core: 1000, all: 1000, speed_up: 1, one_spread: 3, all_spread: null, busy: false, median_round: 0 },
+    { what: 'steady on one core, busy on every CPU', one: [1, 1, 1], threads: [[1, 1, 1], [1, 1.5, 1]],
+      one_core: 1000, all: 2000, speed_up: 2, one_spread: 0, all_spread: (1000 - 1000 / 1.5) / 20,
+      busy: true, median_round: 0 },
+  ];
+  for (const c of cases) {
+    const s = score_of(c.one, c.threads, 1000);
+    close_to(s.one_core_triangles_per_second, c.one_core, `${c.what}: one core`);
+    close_to(s.all_cpus_triangles_per_second, c.all, `${c.what}: every CPU`);
+    close_to(s.speed_up, c.speed_up, `${c.what}: speed-up`);
+    close_to(s.one_core_spread_percent, c.one_spread, `${c.what}: one-core spread`);
+    if (c.all_spread === null) {
+      assert.equal(s.all_cpus_spread_percent, null, c.what);
+      assert.equal(s.all_cpus_rounds, null, `${c.what}: rounds of every CPU not measured`);
+    } else {
+      close_to(s.all_cpus_spread_percent, c.all_spread, `${c.what}: all-CPU spread`);
+      assert.equal(s.all_cpus_rounds.length, c.one.length, c.what);
+    }
+    assert.equal(s.all_cpus_threads, c.threads ? c.threads.length : 1, c.what);
+    assert.deepEqual(s.one_core_rounds.map((v) => Math.round(v * 1e6) / 1e6),
+                     c.one.map((v) => Math.round((1000 / v) * 1e6) / 1e6), c.what);
+    assert.equal(s.busy, c.busy, c.what);
+    assert.equal(s.busy_reason === null, !c.busy, `${c.what}: a reason exactly when busy`);
+    assert.equal(s.median_round, c.median_round, c.what);
+  }
+  assert.match(score_of([1, 1.5, 1], [[1, 1, 1], [1, 1, 1]], 1000).busy_reason,
+               /^the one-core rounds were 33\.3 % apart \(more than 3 %\)$/);
+  assert.match(score_of([1, 1, 1], [[1, 1, 1], [1, 2, 1]], 1000).busy_reason,
+               /^the rounds on every CPU were 25\.0 % apart \(more than 3 %\)$/);
+});
+
+test('the JSON report follows the table: every section\'s keys in order, absent values and sections null', () => {
+  const report = json_report(report_table.json, {
+    verdict: 'PASS', frames: 2000, differing_frames: 0, first_differing_frame: null, version: '1.0.0',
+    cpu_model: 'unknown', logical_cpus: 4, ticks: 20.5, one_core_triangles_per_second: 19e6,
+    one_core_rounds: [19e6, 19e6, 19e6], speed_up: 1, busy: false, all_cpus_pinned: false,
+    all_cpus_seconds: Infinity, step_percent: NaN, interval_milliseconds: 205,
+  });
+  const sections = Object.entries(report_table.json);
+  assert.deepEqual(Object.keys(report), [...report_table.json[''], ...sections.filter(([s]) => s).map(([s]) => s)]);
+  for (const [section, keys] of sections.filter(([s]) => s && s !== 'first_differing_value')) {
+    assert.deepEqual(Object.keys(report[section]), keys, section);
+  }
+  assert.equal(report.first_differing_value, null, 'a section with nothing in it');
+  assert.equal(report.first_differing_frame, null);
+  assert.equal(report.against, null);
+  assert.equal(report.build.version, '1.0.0');
+  assert.equal(report.build.commit, null);
+  assert.equal(report.machine.logical_cpus, 4);
+  assert.equal(report.timing.all_cpus_seconds, null, 'not finite: null');
+  assert.equal(report.timing.step_percent, null, 'not a number: null');
+  assert.equal(report.timing.one_core_on_cpu_percent, null, 'not measured: null, not 0');
+  assert.equal(report.timing.busy, false, 'false is a value');
+  assert.equal(report.timing.all_cpus_pinned, false);
+  assert.deepEqual(report.timing.one_core_rounds, [19e6, 19e6, 19e6]);
+  assert.equal('interval_milliseconds' in report.timing, false, 'only the table\'s keys');
+  for (const key of ['one_core_rounds', 'one_core_spread_percent', 'one_core_on_cpu_percent', 'all_cpus_rounds',
+                     'all_cpus_spread_percent', 'all_cpus_on_cpu_percent', 'all_cpus_pinned', 'busy', 'busy_reason']) {
+    assert.ok(report_table.json.timing.includes(key), `the table's timing has ${key}`);
+  }
+});
+
+// trivelox-verify's JSON as each version since its first wrote it: the saved report of this
+// tree's native build, less the keys an older version did not have, more those a newer one has.
+const older = (report, gone) => ({ ...report, timing: Object.fromEntries(
+    Object.entries(report.timing).filter(([key]) => !gone.includes(key))) });
+const versions = [
+  ['the first --json (f144cb2)', older(native, ['all_cpus_threads_asked', 'all_cpus_threads_refused'])],
+  ['with the threads asked and refused (a770c8b)', native],
+  ['with the rounds', { ...native, timing: { ...native.timing, one_core_rounds: [4.6e7, 4.7e7, 4.68e7],
+                                             one_core_spread_percent: 2.1, one_core_on_cpu_percent: 99.5,
+                                             all_cpus_rounds: [5.9e8, 6e8, 5.95e8], all_cpus_spread_percent: 1.7,
+                                             all_cpus_on_cpu_percent: 98, all_cpus_pinned: true, busy: false,
+                                             busy_reason: null } }],
+  ['busy, from a machine that does not know its CPUs', { ...native,
+    machine: { ...native.machine, logical_cpus: 'unknown' },
+    timing: { ...native.timing, all_cpus_triangles_per_second: null, speed_up: null, busy: true,
+              busy_reason: 'the threads could not run side by side' } }],
+  ['the page\'s own', json_report(report_table.json, {
+    verdict: 'FAIL', frames: 2000, differing_frames: 3, first_differing_frame: 7, version: '1.0.0',
+    compiler: 'Clang 14.0.6', architecture: 'wasm32 (WebAssembly) in Firefox 140.0 (Gecko, SpiderMonkey)',
+    cpu_model: 'unknown', logical_cpus: 2, os: 'Mozilla/5.0', kernel: 'unknown',
+    one_core_triangles_per_second: 2e7, all_cpus_triangles_per_second: 4e7, all_cpus_threads: 2, speed_up: 2,
+    busy: false })],
+];
+
+test('reports of every version of trivelox-verify --json, and the page\'s own, are taken as they are', () => {
+  for (const [what, report] of versions) {
+    const taken = parse_report(JSON.stringify(report, null, 2));
+    assert.equal(taken.problem, undefined, what);
+    assert.deepEqual(taken.report, report, what);
+  }
+});
+
+test('anything else is refused with a one-line reason', () => {
+  const with_timing = (timing) => JSON.stringify({ ...native, timing: { ...native.timing, ...timing } });
+  const cases = [
+    ['', /there is no report/],
+    ['   \n', /there is no report/],
+    ['not a report', /not JSON/],
+    ['{"verdict": "PASS",', /not JSON/],
+    ['[1, 2]', /not an object/],
+    ['null', /not an object/],
+    ['"PASS"', /not an object/],
+    ['{}', /no "verdict"/],
+    [JSON.stringify({ ...native, verdict: '<img src=x onerror=alert(1)>' }), /no "verdict"/],
+    [JSON.stringify({ ...native, frames: '2000' }), /"frames"/],
+    [JSON.stringify({ ...native, machine: null }), /"machine" is not an object/],
+    [JSON.stringify({ ...native, build: [] }), /"build" is not an object/],
+    [JSON.stringify({ ...native, build: { ...native.build, version: 1 } }), /no "version"/],
+    [JSON.stringify({ ...native, machine: { ...native.machine, os: { text: 'x' } } }), /"os" is not text/],
+    [with_timing({ one_core_triangles_per_second: '46792403' }), /one_core_triangles_per_second/],
+    [with_timing({ one_core_triangles_per_second: null }), /one_core_triangles_per_second/],
+    [with_timing({ all_cpus_triangles_per_second: 'fast' }), /"all_cpus_triangles_per_second" is not a number/],
+    [with_timing({ busy: 'no' }), /"busy"/],
+    [JSON.stringify(native).padEnd(1000001), /longer than a report/],
+  ];
+  for (const [text, reason] of cases) {
+    const { report, problem } = parse_report(text);
+    assert.equal(report, undefined, text.slice(0, 60));
+    assert.match(problem, /^Not compared: /, text.slice(0, 60));
+    assert.match(problem, reason, text.slice(0, 60));
+    assert.doesNotMatch(problem, /\n/, 'one line');
+  }
+});
+
+test('kept results: what cannot be read is counted and left out, the rest listed', () => {
+  const entry = { kept: '2026-11-01T10:00:00.000Z', report: native, text: ['score: 1', 'PASS'] };
+  const cases = [
+    [null, 0, 0],
+    ['{not json', 0, 1],
+    ['{"kept": 1}', 0, 1],
+    [JSON.stringify([entry, entry]), 2, 0],
+    [JSON.stringify([entry, null, 5, { ...entry, kept: 'yesterday' }, { ...entry, report: { verdict: 'PASS' } },
+                     { ...entry, text: 'score' }, { ...entry, text: [1] }]), 1, 6],
+  ];
+  for (const [text, listed, unread] of cases) {
+    const kept = kept_entries(text);
+    assert.deepEqual([kept.entries.length, kept.unread], [listed, unread], String(text).slice(0, 60));
+  }
+});
+
+test('the comparison: each score a ratio to the first report\'s, what was not measured said so', () => {
+  const own = versions.at(-1)[1];
+  const rows = compare_rows([{ label: 'this page', report: own }, { label: 'native', report: native },
+                             { label: 'busy', report: versions[3][1] }]);
+  const row = (heading) => rows.find(([h]) => h === heading).slice(1);
+  assert.deepEqual(rows.map(([h]) => h),
+                   ['report', 'machine', 'processor', 'OS', 'build', 'verdict', 'one core', 'every CPU', 'busy']);
+  assert.deepEqual(row('report'), ['this page', 'native', 'busy']);
+  assert.deepEqual(row('one core'), ['20000000 triangles per second, 1.00 \u00d7 the first',
+                                     '46792403 triangles per second, 2.34 \u00d7 the first',
+                                     '46792403 triangles per second, 2.34 \u00d7 the first']);
+  assert.deepEqual(row('every CPU'), ['40000000 triangles per second, 1.00 \u00d7 the first, 2 at once',
+                                      '595631342 triangles per second, 14.89 \u00d7 the first, 15 at once',
+                                      'not measured']);
+  assert.deepEqual(row('processor'), ['unknown', 'AMD EPYC', 'AMD EPYC']);
+  assert.deepEqual(row('machine'), ['2 logical CPUs', '15 logical CPUs, Linux 7.3.0-fc-v793',
+                                    'unknown logical CPUs, Linux 7.3.0-fc-v793']);
+  assert.deepEqual(row('verdict'), ['FAIL', 'PASS', 'PASS']);
+  assert.deepEqual(row('busy'), ['no', 'not said (an older report)', 'yes: the threads could not run side by side']);
+  assert.match(row('build')[1], /^1\.0\.0 \(commit [0-9a-f]{12}\), GCC 12\.2\.0, x86-64/);
+});
+
+test('the engine is named from the user agent', () => {
+  for (const [agent, engine] of [
+    ['Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) HeadlessChrome/156.0.0.0 Safari/537.36',
+     'Chromium 156.0.0.0 (Blink, V8)'],
+    ['Mozilla/5.0 (X11; Linux x86_64; rv:140.0) Gecko/20100101 Firefox/140.0', 'Firefox 140.0 (Gecko, SpiderMonkey)'],
+    ['Mozilla/5.0 (X11; Ubuntu; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/18.0 Safari/605.1.15',
+     'WebKit 605.1.15 (JavaScriptCore)'],
+    ['curl/8.0', 'an engine that does not name itself'],
+  ]) {
+    assert.equal(engine_of(agent), engine, agent);
   }
 });

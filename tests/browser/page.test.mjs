@@ -207,7 +207,11 @@ async function reload(page) {
   await page.wait_for(`!window.before_reload && ${phase_is('Ready.')}`, 60_000);
 }
 
-async function screenshot(page, name) {
+// A screenshot; with `at`, that element scrolled into view first (WebKit's shows the viewport).
+async function screenshot(page, name, at) {
+  if (at) {
+    await page.value(`(document.querySelector(${JSON.stringify(at)}).scrollIntoView(), true)`);
+  }
   if (screenshots) {
     await page.screenshot(join(screenshots, `trivelox-${engine}-${name}.png`));
   }
@@ -427,7 +431,7 @@ if (launches > 0) {
     assert.deepEqual(await page.value(overflowing), [], 'with every result and a comparison');
     assert.deepEqual(await page.value(small_text), [], 'text as rendered at 390 px');
     assert.deepEqual(await page.value(empty_boxes), []);
-    await screenshot(page, 'phone-every-result');
+    await screenshot(page, 'phone-every-result', '#compare-table');
     await page.value(clear_kept);
     await page.close();
   });
@@ -497,7 +501,7 @@ if (launches > 0) {
       assert.equal(await copied(page, '#kept-list li:nth-child(2) button:nth-of-type(1)'), first_lines.join('\n'));
       assert.match(await page.value(text_of('copy-note')), /the result of .* as text/);
       assert.deepEqual(await page.value(overflowing), [], name);
-      await screenshot(page, `${name}-kept`);
+      await screenshot(page, `${name}-kept`, '#kept');
       await page.value(`document.querySelector('#kept-list li:nth-child(1) button:nth-of-type(4)').click()`);
       assert.equal(await page.value(`document.querySelectorAll('#kept-list li').length`), 1);
       await reload(page);
@@ -539,7 +543,7 @@ if (launches > 0) {
       assert.deepEqual(row('busy'), ['no', 'not said (an older report)', 'not said (an older report)']);
       assert.match(row('build')[1], /^1\.0\.0 \(commit [0-9a-f]{12}\), GCC /);
       assert.deepEqual(await page.value(overflowing), [], name);
-      await screenshot(page, `${name}-compare`);
+      await screenshot(page, `${name}-compare`, '#compare-table');
       // Refused, one line each, and the table left as it was.
       for (const [text, reason] of [['not a report', /^Not compared: not JSON \(.*\)\.$/],
                                     ['{"verdict": "PASS"}', /^Not compared: not a Trivelox report: it has no number of "frames"\.$/],
@@ -612,7 +616,7 @@ if (launches > 0) {
       assert.match(await page.value(`document.querySelector('#benchmark-chart .note').textContent`),
                    /^This browser’s timer steps by 1\.0 ms here, .* Bars that differ by a step show the timer, not an unsteady machine\.$/);
       assert.deepEqual(await page.value(small_text), [], name);
-      await screenshot(page, `${name}-coarse-timer`);
+      await screenshot(page, `${name}-coarse-timer`, '#benchmark-chart');
       await page.close();
     }
     // A fine timer draws the laps as they are.

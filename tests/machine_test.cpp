@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "affinity.h"
 #include "platform/processor.h"
@@ -132,22 +130,6 @@ TEST(Machine, LogicalCpusFollowTheAffinity) {
     EXPECT_EQ(machine_identity().logical_cpus, limited.usable()) << "limited to " << limit;
   }
   EXPECT_EQ(usable_cpus(), all) << "restored";
-}
-
-// A thread's processor time grows while it runs, and not while it sleeps.
-TEST(Machine, ThreadCpuTimeGrowsWhileItRunsNotWhileItSleeps) {
-  const double before = thread_cpu_seconds();
-  if (before < 0) {
-    GTEST_SKIP() << "this host cannot tell a thread's processor time (WASI)";
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const double slept = thread_cpu_seconds();
-  EXPECT_LT(slept - before, 0.1) << "300 ms asleep";
-  // Busy until it has had 50 ms of processor time (or 30 s have passed on the steady clock).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (thread_cpu_seconds() - slept < 0.05 && std::chrono::steady_clock::now() < deadline) {
-  }
-  EXPECT_GE(thread_cpu_seconds() - slept, 0.05);
 }
 
 // A cgroup file system as this process sees it, path by path.

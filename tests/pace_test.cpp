@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/frame_loop.h"
@@ -29,6 +31,23 @@ trace::EncodedRecord after_the_last_frame() {
 
 double sum(const std::vector<double>& values) {
   return std::accumulate(values.begin(), values.end(), 0.0);
+}
+
+// A thread's processor time grows while it runs, and not while it sleeps.
+TEST(Pace, AThreadsCpuTimeGrowsWhileItRunsNotWhileItSleeps) {
+  const double before = platform::thread_cpu_seconds();
+  if (before < 0) {
+    GTEST_SKIP() << "this host cannot tell a thread's processor time";
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const double slept = platform::thread_cpu_seconds();
+  EXPECT_LT(slept - before, 0.1) << "300 ms asleep";
+  // Busy until it has had 50 ms of processor time (or 30 s have passed on the steady clock).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (platform::thread_cpu_seconds() - slept < 0.05 &&
+         std::chrono::steady_clock::now() < deadline) {
+  }
+  EXPECT_GE(platform::thread_cpu_seconds() - slept, 0.05);
 }
 
 // At least the rounds asked, and then only as many more as it takes for the seconds asked to

@@ -27,8 +27,8 @@ inline constexpr int status_machine_unread = 5;
 inline constexpr int status_no_386 = 6;
 // no floating-point unit;
 inline constexpr int status_no_fpu = 7;
-// the processor in virtual-8086 mode, under a DPMI host or a memory manager the start-up cannot
-// work with;
+// the processor in virtual-8086 mode, under a DPMI host or a memory manager without VCPI (one
+// with VCPI the start-up works with);
 inline constexpr int status_held = 8;
 // not enough conventional memory;
 inline constexpr int status_no_memory = 9;

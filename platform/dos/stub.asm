@@ -2,17 +2,25 @@
 ; behind it, the program's 32-bit image (a flat binary linked at address 0, with its relocations).
 ;
 ; DOS loads the whole file into conventional memory and runs `start` in real mode. It checks the
-; processor (a 386 or better), the floating-point unit and the mode (real mode: no DPMI host or
-; virtual-8086 memory manager holds the processor), then enters 32-bit protected mode with flat
-; code and data segments (base 0, limit 4 GiB), moves the image to a page boundary, clears its
-; zero-initialised storage, applies its relocations and jumps to its entry with the address of
-; `link` on the stack. The image lies below 1 MiB, so the A20 line plays no part.
+; processor (a 386 or better), the floating-point unit and the mode, then enters 32-bit protected
+; mode with flat code and data segments (base 0, limit 4 GiB), moves the image to a page boundary,
+; clears its zero-initialised storage, applies its relocations and jumps to its entry with the
+; address of `link` on the stack. The image lies below 1 MiB, so the A20 line plays no part.
+;
+; The mode: in real mode the start-up switches itself (CR0's PE bit). A memory manager that holds
+; the processor in virtual-8086 mode (EMM386 and the like) is asked through VCPI, interrupt 67h
+; functions DExxh: the manager fills in the first page table (the first megabyte as DOS sees it)
+; and its own descriptors, the start-up adds a page directory and a task state segment, and
+; function DE0Ch switches in both directions, the way back to virtual-8086 mode through the
+; manager's protected-mode entry. The start-up allocates nothing of the manager's, hooks no
+; real-mode vector and leaves the interrupt controllers as they are. A DPMI host, or a manager
+; without VCPI, is refused (STATUS_HELD).
 ;
 ; The program reaches DOS through `link`: it fills in the registers, makes a far call to
-; `link_call`, and the start-up goes back to real mode, raises interrupt 21h there and returns
-; with the registers DOS left. Hardware interrupts that arrive in protected mode are handed to
-; their real-mode handlers the same way, so the BIOS clock keeps counting. The process ends through
-; DOS function 4Ch, from real mode.
+; `link_call`, and the start-up goes back to real (or virtual-8086) mode, raises interrupt 21h
+; there and returns with the registers DOS left. Hardware interrupts that arrive in protected mode
+; are handed to their real-mode handlers the same way, so the BIOS clock keeps counting. The
+; process ends through DOS function 4Ch, from real (or virtual-8086) mode.
 ;
 ;   nasm -f bin -DIMAGE='"image.bin"' -DSTATUS_NO_386=N -DSTATUS_NO_FPU=N -DSTATUS_HELD=N
 ;        -DSTATUS_NO_MEMORY=N -DPROGRAM_NAME='"TRIVELOX"' -o PROGRAM.EXE stub.asm
@@ -25,6 +33,8 @@ SEL_DATA32 equ 10h   ; flat 32-bit data
 SEL_STUB32 equ 18h   ; 32-bit code, based at this start-up
 SEL_CODE16 equ 20h   ; 16-bit code, based at this start-up, for the way back to real mode
 SEL_DATA16 equ 28h   ; 16-bit data with real-mode limits
+SEL_VCPI   equ 30h   ; VCPI: the manager's three descriptors, its code first
+SEL_TSS    equ 48h   ; VCPI: the task state segment that function DE0Ch loads
 
 IDT_VECTORS equ 78h  ; the exceptions and both interrupt controllers' default vectors
 
@@ -95,10 +105,19 @@ cpu 386
   jne no_fpu
 
   ; Protection enabled while DOS runs: a memory manager or a DPMI host holds the processor in
-  ; virtual-8086 mode.
+  ; virtual-8086 mode. A DPMI host says so through interrupt 2Fh function 1687h; the start-up
+  ; goes on only with a manager that answers VCPI.
   smsw ax
   test al, 1
-  jnz held
+  jz .mode_known
+  mov ax, 1687h
+  int 2Fh
+  test ax, ax
+  jz dpmi_host
+  call find_vcpi
+  jc held
+  mov byte [vcpi], 1
+.mode_known:
 
   ; Memory: the start-up, the image moved up to its page boundary, and its zero storage. DOS gave
   ; the program the largest free block; what it does not need goes back.
@@ -113,6 +132,14 @@ cpu 386
   mov [image_base], ebx
   mov edx, ebx
   add edx, [image_offset + 12]       ; the image's memory size (its header)
+  cmp byte [vcpi], 0
+  je .sized
+  ; Under VCPI the page directory and the first page table follow, at a page boundary.
+  add edx, 4095
+  and edx, -4096
+  mov [tables_base], edx
+  add edx, 2 * 4096
+.sized:
   mov [image_top], edx
   add edx, 15
   shr edx, 4                         ; paragraphs up to the end of the image's memory
@@ -148,6 +175,8 @@ cpu 386
   mov ax, [psp_segment]
   mov [link + link_psp], ax
   mov word [real_entry + 2], cs
+  cmp byte [vcpi], 0
+  jne enter_through_vcpi
 
   cli
   lgdt [gdtr]
@@ -166,6 +195,113 @@ set_base:
   ror eax, 16
   ret
 
+; Carry clear when an EMM answers VCPI (function DE00h) and maps the interrupt controllers where
+; the start-up's interrupt table expects them (function DE0Ah: 08h and 70h). Interrupt 67h is
+; raised only when its vector points at a driver named EMMXXXX0 (or EMMQXXX0, with no page frame),
+; or such a device opens.
+find_vcpi:
+  xor ax, ax
+  mov es, ax
+  mov es, [es:67h * 4 + 2]
+  cmp dword [es:0Eh], 'XXX0'
+  jne .open
+  cmp dword [es:0Ah], 'EMMX'
+  je .emm
+  cmp dword [es:0Ah], 'EMMQ'
+  je .emm
+.open:
+  mov dx, emm_device
+  mov ax, 3D00h
+  int 21h
+  jc .none
+  mov bx, ax
+  mov ax, 4400h                      ; a device, not a file of that name
+  int 21h
+  pushf
+  mov ah, 3Eh
+  int 21h
+  popf
+  jc .none
+  test dl, 80h
+  jz .none
+.emm:
+  mov ax, 0DE00h
+  int 67h
+  test ah, ah
+  jnz .none
+  mov ax, 0DE0Ah
+  int 67h
+  test ah, ah
+  jnz .none
+  cmp bx, 8
+  jne .none
+  cmp cx, 70h
+  jne .none
+  clc
+  ret
+.none:
+  stc
+  ret
+
+; Protected mode through VCPI: the manager's first page table and descriptors (function DE01h),
+; the page directory over it, both by their physical addresses (function DE06h), the task state
+; segment, then the switch (function DE0Ch), to enter_image.
+enter_through_vcpi:
+  mov eax, [tables_base]
+  shr eax, 4
+  mov es, ax
+  xor di, di
+  mov cx, 2 * 4096 / 2
+  xor ax, ax
+  cld
+  rep stosw
+  mov di, 4096
+  mov si, gdt + SEL_VCPI
+  mov ax, 0DE01h
+  int 67h
+  test ah, ah
+  jnz held
+  mov [vcpi_entry], ebx
+  mov ecx, [tables_base]
+  shr ecx, 12
+  push cx
+  mov ax, 0DE06h
+  int 67h
+  pop cx
+  test ah, ah
+  jnz held
+  mov [vcpi_switch + switch_cr3], edx
+  inc cx
+  mov ax, 0DE06h
+  int 67h
+  test ah, ah
+  jnz held
+  and dx, 0F000h
+  or dl, 7                           ; present, writable, user
+  mov eax, [tables_base]
+  shr eax, 4
+  mov es, ax
+  mov [es:0], edx
+  mov eax, [stub_base]
+  add eax, tss
+  mov di, gdt + SEL_TSS
+  call set_base
+  mov eax, [stub_base]
+  add eax, gdtr
+  mov [vcpi_switch + switch_gdtr], eax
+  mov eax, [stub_base]
+  add eax, pm_idtr
+  mov [vcpi_switch + switch_idtr], eax
+  mov eax, [stub_base]
+  add eax, vcpi_switch
+  mov [vcpi_switch_address], eax
+  mov dword [vcpi_switch + switch_eip], enter_image
+  cli
+  mov esi, eax
+  mov ax, 0DE0Ch
+  int 67h
+  jmp held                           ; the switch returns only where it failed
+
 cpu 8086
 no_386:
   mov dx, message_no_386
@@ -176,15 +312,12 @@ no_fpu:
   mov dx, message_no_fpu
   mov al, STATUS_NO_FPU
   jmp stop
-held:
-  ; A DPMI host says so through interrupt 2Fh function 1687h.
-  mov ax, 1687h
-  int 2Fh
+dpmi_host:
   mov dx, message_dpmi
-  test ax, ax
-  jz .report
+  jmp refuse_held
+held:
   mov dx, message_held
-.report:
+refuse_held:
   mov al, STATUS_HELD
   jmp stop
 no_memory:
@@ -342,7 +475,24 @@ vector_common:
 
 to_real:
   mov [ebp + saved_esp], esp
+  cmp byte [ebp + vcpi], 0
+  jne .vcpi
   jmp SEL_CODE16:to_real16
+.vcpi:
+  ; Back to virtual-8086 mode at in_real through the manager: the frame of its entry, every
+  ; segment register the start-up's, interrupts off.
+  movzx eax, word [ebp + stub_segment]
+  push eax                           ; GS
+  push eax                           ; FS
+  push eax                           ; DS
+  push eax                           ; ES
+  push eax                           ; SS
+  push dword stack_top               ; ESP
+  push dword 2                       ; EFLAGS
+  push eax                           ; CS
+  push dword in_real                 ; EIP
+  mov ax, 0DE0Ch
+  call far [ebp + vcpi_entry]
 
 ;--------------------------------------------------------------------------------------------------
 bits 16
@@ -364,7 +514,10 @@ in_real:
   mov es, ax
   mov ss, ax
   mov sp, stack_top
+  cmp byte [vcpi], 0
+  jne .tables_kept                   ; the manager's, in virtual-8086 mode
   lidt [real_idtr]
+.tables_kept:
   cmp byte [real_task], 1
   je .interrupt
   ja .exception
@@ -421,12 +574,21 @@ to_protected:
   cli
   mov ax, cs
   mov ds, ax
+  cmp byte [vcpi], 0
+  jne .vcpi
   lgdt [gdtr]
   lidt [pm_idtr]
   mov eax, cr0
   or al, 1
   mov cr0, eax
   jmp dword SEL_STUB32:back_in_protected
+.vcpi:
+  ; Function DE0Ch loads the task register, which refuses a busy task state segment.
+  and byte [gdt + SEL_TSS + 5], 0FDh
+  mov dword [vcpi_switch + switch_eip], back_in_protected
+  mov esi, [vcpi_switch_address]
+  mov ax, 0DE0Ch
+  int 67h
 
 ;--------------------------------------------------------------------------------------------------
 bits 32
@@ -458,6 +620,9 @@ gdt:
   db 0, 9Ah, 0, 0                    ; SEL_CODE16
   dw 0FFFFh, 0
   db 0, 92h, 0, 0                    ; SEL_DATA16
+  times 3 dq 0                       ; SEL_VCPI: the manager's (function DE01h)
+  dw tss_end - tss - 1, 0
+  db 0, 89h, 0, 0                    ; SEL_TSS
 gdt_end:
 
 align 8
@@ -493,6 +658,34 @@ link:
   dd link_call
   dw SEL_STUB32, 0
   dw 0, 0
+
+; VCPI: function DE0Ch's registers, and the manager's protected-mode entry (function DE01h).
+switch_cr3  equ 0
+switch_gdtr equ 4
+switch_idtr equ 8
+switch_eip  equ 16
+align 4
+vcpi_switch:
+  dd 0                               ; CR3: the page directory's physical address
+  dd 0, 0                            ; the linear addresses of gdtr and pm_idtr
+  dw 0, SEL_TSS                      ; LDTR (none), TR
+  dd 0                               ; EIP: enter_image, then back_in_protected
+  dw SEL_STUB32                      ; CS
+align 4
+vcpi_entry:   dd 0
+              dw SEL_VCPI
+align 4
+vcpi_switch_address: dd 0
+tables_base:  dd 0
+vcpi:         db 0
+emm_device:   db 'EMMXXXX0', 0
+
+; The task state segment: only its descriptor's existence counts, as the start-up runs at
+; privilege 0 throughout.
+align 4
+tss:
+  times 104 db 0
+tss_end:
 
 real_entry:   dw in_real, 0
 real_target:  dd 0

@@ -2,7 +2,7 @@
 ; in OUT2.BIN, and writes how it ended to STATUS.TXT: "exit N" (its status), or "ended T" for
 ; another kind of end (DOS function 4Dh's type), or "not run" when DOS could not start it. What a
 ; shell under DOSBox cannot capture: handle 2, and a program's status.
-;   nasm -f bin -o RUN.COM run.asm
+;   nasm -f bin -I tests/dos/ -o RUN.COM run.asm
 org 100h
 cpu 8086
 
@@ -26,18 +26,7 @@ start:
   jmp .skip
 .name:
   mov di, program_name
-.copy_name:
-  cmp si, cx
-  jae .named
-  mov al, [si]
-  cmp al, ' '
-  je .named
-  mov [di], al
-  inc si
-  inc di
-  jmp .copy_name
-.named:
-  mov byte [di], 0
+  call copy_word
   mov di, child_tail + 1
   xor bl, bl
 .copy_tail:
@@ -136,15 +125,7 @@ redirect:
   int 21h
   ret
 
-; Appends the zero-ended text at SI at DI.
-append:
-  lodsb
-  test al, al
-  jz .end
-  stosb
-  jmp append
-.end:
-  ret
+%include "text.inc"
 
 ; Appends AX in decimal at DI.
 append_decimal:

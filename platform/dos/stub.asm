@@ -277,7 +277,7 @@ enter_through_vcpi:
   test ah, ah
   jnz held
   and dx, 0F000h
-  or dl, 7                           ; present, writable, user
+  or dl, 27h                         ; present, writable, user, accessed
   mov eax, [tables_base]
   shr eax, 4
   mov es, ax

@@ -266,7 +266,7 @@ TEST(MachineFiles, CpusAreCountedWithAMaskAsLargeAsTheKernelsAndUnknownWhenUnrea
 }
 
 // A thread kept on a CPU of the mask has that CPU alone in its own mask, and the process's other
-// threads keep theirs; a CPU outside the mask is refused.
+// threads keep theirs; a CPU the machine does not have is refused.
 TEST(MachineFiles, AThreadIsKeptOnTheCpuItAsks) {
   const std::vector<int> mask = affinity_cpu_list();
   ASSERT_FALSE(mask.empty());
@@ -282,10 +282,12 @@ TEST(MachineFiles, AThreadIsKeptOnTheCpuItAsks) {
     EXPECT_EQ(seen, std::vector<int>{mask[i]});
   }
   EXPECT_EQ(affinity_cpu_list(), mask) << "this thread's mask is its own";
-  const int outside = mask.back() + 1;  // no CPU of the mask; perhaps none of the machine
-  bool pinned = true;
-  std::thread([&] { pinned = pin_this_thread(outside); }).join();
-  EXPECT_FALSE(pinned) << "CPU " << outside;
+  // A CPU the machine does not have (a thread may widen its own mask to any CPU it has).
+  for (const int none : {-1, (1 << 20) - 1, 1 << 20}) {
+    bool pinned = true;
+    std::thread([&] { pinned = pin_this_thread(none); }).join();
+    EXPECT_FALSE(pinned) << "CPU " << none;
+  }
 }
 
 void run(const char* program, std::vector<const char*> args) {

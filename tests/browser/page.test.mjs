@@ -296,7 +296,7 @@ function check_lines(lines, report) {
     assert.equal(lines[1], busy[0]);
   }
   assert.ok(lines.includes(`one core:     ${t.one_core_triangles_per_second.toFixed(0)} triangles per second, ` +
-                           `the median of ${t.one_core_rounds.length} rounds ${t.one_core_spread_percent.toFixed(1)} % apart`));
+                           `the median of ${t.one_core_rounds.length} rounds, ${t.one_core_spread_percent.toFixed(1)} % apart`));
 }
 
 const verify_fast = 'rounds=3&seconds=0';
@@ -377,7 +377,7 @@ if (launches > 0) {
       assert.equal(report.whole_run_sha256, whole_run);
       assert.match(lines.at(-2), /^timed run: {4}[0-9]+\.[0-9] ticks in the median round; neighbouring figures are [0-9]+\.[0-9] % apart$/);
       assert.match(lines.at(-3), new RegExp(`^all CPUs: {5}${number} triangles per second on ${threads} workers at once, ` +
-                                            (threads > 1 ? '[0-9]+\\.[0-9]{2} times one core, the median of 3 rounds [0-9]+\\.[0-9] % apart$'
+                                            (threads > 1 ? '[0-9]+\\.[0-9]{2} times one core, the median of 3 rounds, [0-9]+\\.[0-9] % apart$'
                                                          : 'one CPU: the one-core figure, by definition$')));
       await check_run(page, 'verify');
       assert.equal(await page.value(`document.querySelector('#verify-report .line.pass .text').textContent`),

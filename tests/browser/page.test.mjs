@@ -619,6 +619,16 @@ if (launches > 0) {
       await screenshot(page, `${name}-coarse-timer`, '#benchmark-chart');
       await page.close();
     }
+    // Laps of many steps (4 ms each on a clock of 0.25 ms steps, as a busy run's are of 1 ms):
+    // still dashed lines at the steps the bars reach.
+    const many = await open(pathToFileURL(page_file).href, '?clock=fake&clock_step=0.25&run=benchmark',
+                            undefined, 'Done.');
+    assert.deepEqual(await many.value(`[...new Set([...document.querySelectorAll('#benchmark-chart rect.bar')].map((r) => Number(r.dataset.value)))]`),
+                     [4]);
+    assert.ok(await many.value(`document.querySelectorAll('#benchmark-chart line.step').length`) >= 1);
+    assert.match(await many.value(`document.querySelector('#benchmark-chart .note').textContent`),
+                 /^This browser’s timer steps by 0\.25 ms here, /);
+    await many.close();
     // A fine timer draws the laps as they are.
     const page = await open(pathToFileURL(page_file).href, '?clock=fake&run=benchmark', undefined, 'Done.');
     assert.equal(await page.value(`document.querySelectorAll('#benchmark-chart rect.band, #benchmark-chart .note').length`), 0);

@@ -159,6 +159,16 @@ Score score_at_once(const RoundsAtOnce& run) {
   return score_of_rounds(std::move(sums));
 }
 
+std::optional<double> least_on_cpu_percent(const RoundsAtOnce& run) {
+  std::optional<double> least;
+  for (const Rounds& thread : run.threads) {
+    if (thread.on_cpu_percent && (!least || *thread.on_cpu_percent < *least)) {
+      least = thread.on_cpu_percent;
+    }
+  }
+  return least;
+}
+
 std::string busy_reason(const Pace& pace) {
   std::string reason;
   const auto add = [&reason](const std::string& text) {
@@ -179,12 +189,7 @@ std::string busy_reason(const Pace& pace) {
   if (all.spread_percent > vouched_spread_percent) {
     add("the rounds on all CPUs were " + percent_text(all.spread_percent) + " apart");
   }
-  std::optional<double> least;
-  for (const Rounds& thread : pace.all_cpus.threads) {
-    if (thread.on_cpu_percent && (!least || *thread.on_cpu_percent < *least)) {
-      least = thread.on_cpu_percent;
-    }
-  }
+  const std::optional<double> least = least_on_cpu_percent(pace.all_cpus);
   if (least && *least < vouched_on_cpu_percent) {
     add("the threads could not run side by side: one had its CPU for " + percent_text(*least) +
         " of its rounds");

@@ -71,6 +71,10 @@ Score score_of(const Rounds& rounds);
 // in that round. Empty when no thread ran.
 Score score_at_once(const RoundsAtOnce& run);
 
+// The least share of their time that the threads at once had their CPUs, in %: absent where the
+// host cannot tell (or no thread ran).
+std::optional<double> least_on_cpu_percent(const RoundsAtOnce& run);
+
 // How far rounds may disagree, and how much of their time a thread may go without its CPU,
 // before the report can no longer vouch for the score.
 inline constexpr double vouched_spread_percent = 3.0;

@@ -122,13 +122,10 @@ json timing_values(const Pace& pace) {
   const Score all = score_at_once(run);
   const bool timed = !run.threads.empty() && all.median > 0;
   long long frames = 0;
-  std::optional<double> least;
   for (const Rounds& thread : run.threads) {
     frames += (long long)(thread.seconds.size()) * frame_count;
-    if (thread.on_cpu_percent && (!least || *thread.on_cpu_percent < *least)) {
-      least = thread.on_cpu_percent;
-    }
   }
+  const std::optional<double> least = least_on_cpu_percent(run);
   const double speed_up = timed && one.median > 0 ? all.median / one.median : 0;
   const std::string threads = std::to_string(run.threads.size());
   values.update(

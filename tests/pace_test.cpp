@@ -99,7 +99,6 @@ TEST(Pace, ThreadsAtOnceTimeTheirRoundsOnTheirOwnWorkloadAndCpu) {
   Pace pace;
   pace.one_core = {{0.1, 0.1, 0.1}, 100.0};
   pace.threads = 3;
-  pace.all_cpus_timed = true;
   pace.all_cpus = shared;
   if (platform::thread_cpu_seconds() >= 0) {
     for (const Rounds& thread : shared.threads) {
@@ -161,8 +160,7 @@ TEST(Pace, ScoreIsTheMedianRoundAndBusyWhenRoundsDisagreeOrThreadsWait) {
     EXPECT_EQ(one.rounds.size(), c.one_core.seconds.size()) << c.what;
     Pace pace;
     pace.one_core = c.one_core;
-    pace.all_cpus_timed = !c.all_cpus.empty();
-    pace.threads = pace.all_cpus_timed ? int(c.all_cpus.size()) : 1;
+    pace.threads = c.all_cpus.empty() ? 1 : int(c.all_cpus.size());
     pace.all_cpus.threads = c.all_cpus;
     const std::string reason = busy_reason(pace);
     if (*c.busy == '\0') {

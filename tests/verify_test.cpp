@@ -53,7 +53,6 @@ Findings found(const Verdict& verdict, double one_core_seconds, int threads = 2,
   f.verdict = verdict;
   f.pace.one_core = rounds_of(std::vector<double>(5, one_core_seconds));
   f.pace.threads = threads;
-  f.pace.all_cpus_timed = threads > 1;
   if (threads > 1) {
     f.pace.all_cpus.threads.assign(std::size_t(threads),
                                    rounds_of(std::vector<double>(5, all_cpus_round)));

@@ -182,7 +182,7 @@ std::string busy_reason(const Pace& pace) {
     add("one core had its CPU for " + percent_text(*pace.one_core.on_cpu_percent) +
         " of its rounds");
   }
-  if (!pace.all_cpus_timed || pace.all_cpus.threads.empty()) {
+  if (!pace.all_cpus_timed() || pace.all_cpus.threads.empty()) {
     return reason;
   }
   const Score all = score_at_once(pace.all_cpus);

@@ -86,7 +86,9 @@ struct Pace {
   Rounds one_core;
   int threads = 1;  // asked for; all_cpus.threads has those that started
   RoundsAtOnce all_cpus;
-  bool all_cpus_timed = false;  // false: one CPU, all_cpus is empty and the one-core run stands
+  // Whether all CPUs were timed at once: not on one CPU, where all_cpus is empty and the one-core
+  // run stands.
+  bool all_cpus_timed() const { return threads > 1; }
 };
 
 // Whether the machine was busy while the pace was timed, and why: "" when it was not.

@@ -220,7 +220,6 @@ int run(int argc, char** argv) {
     if (threads > 1) {
       const std::string all_cpus = "timing it on " + std::to_string(threads) + " CPUs at once";
       progress.step(all_cpus.c_str());
-      findings.pace.all_cpus_timed = true;
       const std::unique_ptr<ThreadWorkload[]> loads(new (std::nothrow)
                                                         ThreadWorkload[std::size_t(threads)]);
       if (loads) {

@@ -47,7 +47,7 @@ json or_null(bool present, json value) {
 // What the all-CPU line adds when the system would not start every thread asked for.
 std::string refused_text(const Pace& pace) {
   const int started = int(pace.all_cpus.threads.size());
-  if (!pace.all_cpus_timed || started >= pace.threads) {
+  if (!pace.all_cpus_timed() || started >= pace.threads) {
     return "";
   }
   return " (" + std::to_string(pace.threads - started) + " of the " + std::to_string(pace.threads) +
@@ -97,7 +97,7 @@ json timing_values(const Pace& pace) {
                  {"figure_whole_ticks", f.whole_ticks},
                  {"next_figure", f.next_figure},
                  {"next_figure_whole_ticks", f.whole_ticks + 1}};
-  if (!pace.all_cpus_timed) {
+  if (!pace.all_cpus_timed()) {
     // One CPU: all of them is the one, by definition.
     double seconds = 0;
     for (double s : pace.one_core.seconds) {

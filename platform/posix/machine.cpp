@@ -26,8 +26,9 @@ std::string or_unknown(std::string value) {
   return value.empty() ? unknown_value : value;
 }
 
-// The CPUs of the affinity mask, in order; empty when it cannot be read.
-std::vector<int> affinity_list() {
+}  // namespace
+
+std::vector<int> affinity_cpu_list() {
   std::vector<int> list;
 #if defined(__linux__)
   // A mask large enough for the machine: the kernel refuses one smaller than its own.
@@ -54,12 +55,6 @@ std::vector<int> affinity_list() {
   }
 #endif
   return list;
-}
-
-}  // namespace
-
-std::vector<int> affinity_cpu_list() {
-  return affinity_list();
 }
 
 bool pin_this_thread(int cpu) noexcept {
@@ -92,7 +87,7 @@ double thread_cpu_seconds() noexcept {
 }
 
 int usable_cpus() {
-  const int affinity = int(affinity_list().size());
+  const int affinity = int(affinity_cpu_list().size());
   const int quota = cpus_of_cgroup_quota(file_text);
   return quota > 0 && affinity > 0 ? std::min(affinity, quota) : affinity;
 }

@@ -15,22 +15,34 @@ inline void publish(const T& object) noexcept {
   asm volatile("" : : "m"(object));
 }
 
-// The objects' bytes are read here, as by publish, and the index comes back as a value the
-// compiler does not know, which the caller uses from then on (for the next loads, the loop's
-// count). A statement that must run whatever its results, as publish's, LLVM takes for a write
-// to all memory: it reloads everything it kept in registers after it, the view's weights, the
-// coefficients and the points. This one only reads memory, and it stays because its result is
-// used, so LLVM keeps its registers across it, as GCC does across either. The triangle pass uses
-// these; publish is for what runs once per frame or outside the timed loop.
+// The objects' bytes are read here, as by publish, and the index comes back for the caller to
+// use from then on (for the next loads, the loop's count). The triangle pass uses these; publish
+// is for what runs once per frame or outside the timed loop.
+//
+// A statement that must run whatever its results, as publish's, LLVM takes for a write to all
+// memory: it reloads everything it kept in registers after it, the view's weights, the
+// coefficients and the points. For LLVM the statement only reads memory and hands the index
+// back as a value it does not know; it stays because its result is used, and LLVM keeps its
+// registers across it. GCC keeps its registers across publish's statement, and an index it no
+// longer knows costs it the address arithmetic of every later load (a pass a few per cent
+// slower): for GCC the index passes by.
 template <class T>
 [[nodiscard]] inline int publish_through(const T& object, int index) noexcept {
+#if defined(__clang__)
   asm("" : "+r"(index) : "m"(object));
+#else
+  asm volatile("" : : "m"(object));
+#endif
   return index;
 }
 
 template <class T, class U>
 [[nodiscard]] inline int publish_through(const T& first, const U& second, int index) noexcept {
+#if defined(__clang__)
   asm("" : "+r"(index) : "m"(first), "m"(second));
+#else
+  asm volatile("" : : "m"(first), "m"(second));
+#endif
   return index;
 }
 

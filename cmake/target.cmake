@@ -40,7 +40,7 @@
 #   TRIVELOX_RELEASE_DOS       ON where its build makes the DOS programs, trivelox-VERSION-dos.zip
 #   TRIVELOX_CODE_<CLASS>      a regex for each class of instruction that tests/CMakeLists.txt has
 #                              the machine-code check count (MUL, ADD, SUB, DIV, SINGLE: see
-#                              tests/check_machine_code.cmake), and TRIVELOX_CODE_FORBIDDEN
+#                              tests/check_code.py), and TRIVELOX_CODE_FORBIDDEN
 #
 # then returns when TRIVELOX_TARGET_QUERY is set, and only then sets up the toolchain (the
 # compilers, the target's libraries, the emulator).

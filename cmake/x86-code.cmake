@@ -1,5 +1,5 @@
 # The machine code of x86 arithmetic, for the target files of x86 targets: see
-# tests/check_machine_code.cmake for what each class is. And, for a build on an x86 machine for
+# tests/check_code.py for what each class is. And, for a build on an x86 machine for
 # itself, the architecture line of its reports.
 #
 #   trivelox_x86_code(sse2|x87)

@@ -21,7 +21,7 @@ set(TRIVELOX_TARGET_REPORT_ARCHITECTURE "wasm32, WebAssembly arithmetic")
 # The downloads made of it (packaging/release).
 set(TRIVELOX_RELEASE_PAGE ON)
 
-# The machine code is WebAssembly, read as text by wabt's wasm2wat (tests/check_wasm_code.cmake):
+# The machine code is WebAssembly, read as text by wabt's wasm2wat (tests/check_code.py):
 # one instruction a line, loops as structured blocks. Its only fused multiply-add is a SIMD
 # instruction, and no SIMD instruction may appear at all.
 set(TRIVELOX_CODE_WAT ON)

@@ -195,8 +195,8 @@ def check(code, tool, command, program, modules, only):
     arguments, read, loops_of, end, wasm = FORMATS[tool]
     starts = {key: re.compile(code[key]) for key in ["FORBIDDEN", *COUNTS]}
     classes = {key: re.compile(f"(?:{code[key]}){end}") for key in COUNTS}
-    stores = [(int(bytes), re.compile(f"(?:{pattern}){end}"))
-              for bytes, _, pattern in (entry.partition("=") for entry in code["STORE"])]
+    stores = [(int(size), re.compile(f"(?:{pattern}){end}"))
+              for size, _, pattern in (entry.partition("=") for entry in code["STORE"])]
     loads = [re.compile(pattern) for pattern in code["LOAD"]]
     addresses = [re.compile(pattern) for pattern in code["ADDRESS"]]
 
@@ -208,10 +208,12 @@ def check(code, tool, command, program, modules, only):
         for function in read(disassemble([command, *arguments], module)):
             for where, text in function.code:
                 if (function.own or wasm) and starts["FORBIDDEN"].match(text):
-                    wrong.append(f"{module}: {function.name}: {show(where)}: {text}: must not be there")
+                    wrong.append(f"{module}: {function.name}: {show(where)}: {text}: forbidden")
                 elif wasm and function.own and starts["SINGLE"].match(text):
-                    wrong.append(f"{module}: {function.name}: {text}: binary32 arithmetic")
-            if module != program or not function.own or (only and not re.search(only, function.name)):
+                    wrong.append(f"{module}: {function.name}: {show(where)}: {text}: binary32")
+            if module != program or not function.own:
+                continue
+            if only and not re.search(only, function.name):
                 continue
             divisions = sum(1 for _, text in function.code if starts["DIV"].match(text))
             if divisions > best_divisions:
@@ -228,14 +230,15 @@ def check(code, tool, command, program, modules, only):
 
     def place(text):
         found = next((m for m in (pattern.search(text) for pattern in addresses) if m), None)
-        return found[1] or "" if found else ""
+        return (found[1] or "") if found else ""
 
     for where, text in best.code:
         for key, pattern in classes.items():
             if pattern.match(text):
                 at[key].append(where)
-        if store := next((bytes for bytes, pattern in stores if pattern.match(text)), None):
-            stored.append((where, store))
+        size = next((size for size, pattern in stores if pattern.match(text)), None)
+        if size is not None:
+            stored.append((where, size))
             place_of[where] = place(text)
         if any(pattern.match(text) for pattern in loads):
             loaded.append((where, text))
@@ -262,8 +265,8 @@ def check(code, tool, command, program, modules, only):
         report += f" {n} {key} (expected {expected}),"
         wrong |= n != expected
     if code["STORE"]:
-        in_loop = [(where, bytes) for where, bytes in stored if first <= where <= last]
-        n = sum(bytes for _, bytes in in_loop)
+        in_loop = [size for where, size in stored if first <= where <= last]
+        n = sum(in_loop)
         report += f" stores {n} bytes in {len(in_loop)} instructions (expected {STORED_BYTES}),"
         wrong |= n != STORED_BYTES
     if wrong:

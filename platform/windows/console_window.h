@@ -12,6 +12,14 @@ namespace trivelox::platform {
 // What one read of the console's input gave.
 enum class ConsoleInput { key_pressed, other_event, failed };
 
+// What one input record is to the wait: a key pressed ends it; a key released (the release of
+// the key that started the program, say), the mouse, the window's focus or size go on.
+inline ConsoleInput console_input_of(const INPUT_RECORD& record) noexcept {
+  return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown
+             ? ConsoleInput::key_pressed
+             : ConsoleInput::other_event;
+}
+
 // The system services the wait goes through; the tests put their own in their place.
 struct ConsoleWindowCalls {
   // How many processes the console has (0: there is none).
@@ -32,9 +40,7 @@ struct ConsoleWindowCalls {
     if (!ReadConsoleInputW(handle, &record, 1, &count) || count == 0) {
       return ConsoleInput::failed;
     }
-    return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown
-               ? ConsoleInput::key_pressed
-               : ConsoleInput::other_event;
+    return console_input_of(record);
   }
 };
 

@@ -108,5 +108,29 @@ TEST(ConsoleWindow, WaitsForAKeyOnlyInAWindowOfItsOwn) {
   }
 }
 
+TEST(ConsoleWindow, OnlyAKeyPressedEndsTheWait) {
+  struct Case {
+    const char* record;
+    WORD type;
+    BOOL key_down;
+    ConsoleInput expected;
+  };
+  const Case cases[] = {
+      {"a key pressed", KEY_EVENT, TRUE, ConsoleInput::key_pressed},
+      {"a key released", KEY_EVENT, FALSE, ConsoleInput::other_event},
+      {"the mouse", MOUSE_EVENT, TRUE, ConsoleInput::other_event},
+      {"the focus", FOCUS_EVENT, TRUE, ConsoleInput::other_event},
+      {"the window's size", WINDOW_BUFFER_SIZE_EVENT, TRUE, ConsoleInput::other_event},
+  };
+  for (const Case& c : cases) {
+    INPUT_RECORD record{};
+    record.EventType = c.type;
+    // The union's first word is a key event's bKeyDown, and a mouse event's position: set for
+    // every kind, so that only the kind tells them apart.
+    record.Event.KeyEvent.bKeyDown = c.key_down;
+    EXPECT_EQ(console_input_of(record), c.expected) << c.record;
+  }
+}
+
 }  // namespace
 }  // namespace trivelox::platform

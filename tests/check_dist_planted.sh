@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # packaging/check-dist fails a planted bad download, naming its fault: the Linux tarball of this
 # build's target, ARCH as the tarball names it, holding this build's own programs (dynamically
-# linked: each asks for a loader) and no LICENSE.
+# linked: each asks for a loader), no LICENSE, and the tarball's guide left unfilled (the
+# template itself, not written for that tarball).
 #   check_dist_planted.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR ARCH
 set -u
 source_dir=$1 build_dir=$2 scratch=$3 arch=$4
@@ -13,7 +14,7 @@ for program in "${programs[@]}"; do
   cp "$build_dir/$program" "$scratch/$name/" || exit 1
   cp "$source_dir/docs/$program.1" "$scratch/$name/man/man1/" || exit 1
 done
-cp "$source_dir/README.md" "$scratch/$name/" || exit 1
+cp "$source_dir/packaging/linux-readme.in" "$scratch/$name/README" || exit 1
 tar -C "$scratch" -czf "$scratch/dist/$name.tar.gz" "$name" || exit 1
 (cd "$scratch/dist" && sha256sum -- * >SHA256SUMS)
 status=0
@@ -22,7 +23,8 @@ output=$("$source_dir/packaging/check-dist" "$scratch/dist" 2>&1) && {
   status=1
 }
 for line in "FAIL: $name.tar.gz holds " "FAIL: $arch/trivelox asks for a loader" \
-  "FAIL: $arch/trivelox-trace asks for a loader" "FAIL: $arch/trivelox has a dynamic section"; do
+  "FAIL: $arch/trivelox-trace asks for a loader" "FAIL: $arch/trivelox has a dynamic section" \
+  "FAIL: $name/README does not say 'cd $name'" "FAIL: README has an unfilled placeholder"; do
   grep -qF "$line" <<<"$output" || {
     echo "not said: $line"
     status=1

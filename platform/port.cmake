@@ -5,6 +5,9 @@
 #   TRIVELOX_PORT_MAIN          the benchmark program's main, unless it is its trivelox_main.cpp
 #                               (a POSIX-like port names posix_like/'s: that folder holds what
 #                               the POSIX-like ports share, the host over a port's SystemCalls)
+# Each source is named from the port's folder, or by its whole path: a POSIX system's port
+# (linux/) takes what every POSIX system has from posix/, whose port.cmake it includes, and adds
+# its own machine facts and C library; posix/ is no port by itself (docs/posix-hosts.md).
 #   trivelox_sha256             a library target with its SHA-256, where it has one
 #   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
 #   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it, and
@@ -31,11 +34,20 @@ if(WIN32)
   set(TRIVELOX_HOST windows)
 elseif(CMAKE_SYSTEM_NAME STREQUAL "WASI")
   set(TRIVELOX_HOST wasi)
+elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(TRIVELOX_HOST linux)
 else()
-  set(TRIVELOX_HOST posix)
+  message(FATAL_ERROR "no port for ${CMAKE_SYSTEM_NAME}: a POSIX system's port is a folder beside "
+                      "platform/linux/ (docs/posix-hosts.md)")
 endif()
 set(TRIVELOX_PORT_DIR ${CMAKE_CURRENT_LIST_DIR}/${TRIVELOX_HOST})
 set(TRIVELOX_PORT_MAIN ${TRIVELOX_PORT_DIR}/trivelox_main.cpp)
 include(${TRIVELOX_PORT_DIR}/port.cmake)
-list(TRANSFORM TRIVELOX_PORT_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)
-list(TRANSFORM TRIVELOX_PORT_TEST_SOURCES PREPEND ${TRIVELOX_PORT_DIR}/)
+foreach(list IN ITEMS TRIVELOX_PORT_SOURCES TRIVELOX_PORT_TEST_SOURCES)
+  set(paths "")
+  foreach(source IN LISTS ${list})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${TRIVELOX_PORT_DIR} NORMALIZE)
+    list(APPEND paths ${source})
+  endforeach()
+  set(${list} ${paths})
+endforeach()

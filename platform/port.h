@@ -1,9 +1,10 @@
 // What every port provides. A port is one folder under platform/, one per operating system
-// (posix/, windows/, wasi/), and nothing outside it knows which system runs: each port defines
+// (linux/, windows/, wasi/), and nothing outside it knows which system runs: each port defines
 // these in its port.cpp and sha256.cpp, and gives the driver its clocks and console as
 // `SystemHost` in its system_host.h (a `Host`), which its trivelox_main.cpp runs. The POSIX-like
-// ports (posix/, wasi/) share that host and that program (posix_like/), each over its own system
-// calls. platform/port.cmake picks the port.
+// ports (linux/, wasi/) share that host and that program (posix_like/), each over its own system
+// calls; a POSIX system's port (linux/) builds on what every POSIX system has (posix/), and gives
+// its own machine facts and C library. platform/port.cmake picks the port.
 #pragma once
 
 #include <array>

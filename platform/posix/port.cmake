@@ -1,20 +1,17 @@
-# The POSIX port (Linux on every processor the presets name).
-set(TRIVELOX_PORT_SOURCES port.cpp standard_output.cpp system_host.cpp machine.cpp
-                          ../posix_like/streams.cpp)
+# What every POSIX system's port builds alike: its start-up and standard streams (port.cpp,
+# standard_output.cpp), its host's system calls (system_host.cpp, under posix_like/'s host), the
+# thread's processor time and the kernel's name (machine.cpp), SHA-256 from OpenSSL, and the tests
+# of all that (test/). It is no port of its own: a POSIX system's folder (linux/) includes this
+# file first, then adds its C library and machine facts to these lists.
+set(TRIVELOX_PORT_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/port.cpp ${CMAKE_CURRENT_LIST_DIR}/standard_output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/system_host.cpp ${CMAKE_CURRENT_LIST_DIR}/machine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../posix_like/streams.cpp)
 set(TRIVELOX_PORT_MAIN ${CMAKE_CURRENT_LIST_DIR}/../posix_like/trivelox_main.cpp)
-set(TRIVELOX_PORT_TEST_SOURCES test/host_test.cpp test/child_process.cpp test/affinity.cpp
-                                test/midnight_test.cpp test/machine_files_test.cpp)
+set(TRIVELOX_PORT_TEST_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/test/host_test.cpp ${CMAKE_CURRENT_LIST_DIR}/test/child_process.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test/midnight_test.cpp)
 set(TRIVELOX_PORT_BUILDS_GTEST OFF)
-# A statically linked build (riscv64, which has no Debian libraries to link against) is no
-# Debian package: lintian rightly refuses its static programs. Nor does it take a preloaded
-# library (LD_PRELOAD), which the dynamic loader of every other build does.
-if(TRIVELOX_STATIC OR CMAKE_EXE_LINKER_FLAGS MATCHES "(^| )-static( |$)")
-  set(TRIVELOX_PORT_DEBIAN OFF)
-  set(TRIVELOX_PORT_PRELOAD OFF)
-else()
-  set(TRIVELOX_PORT_DEBIAN ON)
-  set(TRIVELOX_PORT_PRELOAD ON)
-endif()
 
 # SHA-256 from OpenSSL's libcrypto (its static archive in a static build). A target without it
 # has no verifier (the trace's digests are checked on the build machine all the same).

@@ -1,4 +1,5 @@
-// The POSIX port's start-up, standard streams and C library.
+// What every POSIX system's port does alike: the start-up and the standard streams. The C library
+// is the system's own folder's (platform/linux/c_library.cpp).
 #include "platform/port.h"
 
 #include <errno.h>
@@ -11,10 +12,6 @@
 
 #include "platform/argument_path.h"
 #include "platform/fpu.h"
-
-#if defined(__GLIBC__)
-#include <gnu/libc-version.h>
-#endif
 
 namespace trivelox::platform {
 
@@ -47,14 +44,6 @@ bool hold_closed_standard_streams() noexcept {
     }
   }
   return output_closed;
-}
-
-std::string c_library_description() {
-#if defined(__GLIBC__)
-  return std::string("glibc ") + gnu_get_libc_version();
-#else
-  return "unknown C library";
-#endif
 }
 
 }  // namespace trivelox::platform

@@ -1,8 +1,9 @@
-// The POSIX port's standard output for the tools.
+// The tools' standard output, as every POSIX system has it. What a function prints to the C
+// library's standard output is gathered by the system's own folder (gather_printed), which knows
+// its C library.
 #include <signal.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/port.h"
@@ -18,25 +19,6 @@ void prepare_tool_output() noexcept {
 int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
   SystemCalls calls;
   return write_fully_or_cut_back(calls, STDOUT_FILENO, bytes, size);
-}
-
-// The C library's standard output is a variable that a program may set (glibc documents it).
-std::string gather_printed(void (*print)()) {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* const memory = open_memstream(&text, &size);
-  if (memory == nullptr) {
-    print();
-    return {};
-  }
-  std::FILE* const real = stdout;
-  stdout = memory;
-  print();
-  stdout = real;
-  std::fclose(memory);
-  std::string gathered(text, size);
-  std::free(text);
-  return gathered;
 }
 
 }  // namespace trivelox::platform

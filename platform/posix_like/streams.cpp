@@ -1,4 +1,4 @@
-// The standard streams as the POSIX-like ports (posix/, wasi/) both have them: a terminal is a
+// The standard streams as the POSIX-like ports (linux/ over posix/, wasi/) both have them: a terminal is a
 // terminal to isatty, and a stream has no text mode.
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// The host of the POSIX port and of every POSIX-like one (WASI): the clocks and the console as the
+// The host of the POSIX systems' ports (linux/, over posix/) and of every POSIX-like one (WASI): the clocks and the console as the
 // driver uses them, over the system calls of the port's SystemCalls.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The WASI port's standard output for the tools: the POSIX port's whole writes over WASI's system
+// The WASI port's standard output for the tools: the POSIX ports' whole writes over WASI's system
 // calls.
 #include <string>
 

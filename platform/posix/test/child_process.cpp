@@ -1,4 +1,4 @@
-// Child processes on a POSIX host, through posix_spawn.
+// Child processes on a POSIX system, through posix_spawn.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -182,8 +182,13 @@ void set_environment(const std::string& name, const char* value) {
   }
 }
 
-std::string host_lacks(Sink) {
-  return {};  // every sink: a pseudo-terminal and a non-blocking pipe included
+// Every sink, a pseudo-terminal and a non-blocking pipe included, where the system has a full
+// device (Linux and the BSDs have /dev/full; POSIX names none).
+std::string host_lacks(Sink sink) {
+  if (sink == Sink::full_device && access("/dev/full", W_OK) != 0) {
+    return "no /dev/full";
+  }
+  return {};
 }
 
 int broken_pipe_signal() {

@@ -1,4 +1,4 @@
-// What the shared tests expect of the POSIX port's C library, found apart from the port's own
+// What the shared tests expect of the Linux port's C library (glibc), found apart from the port's own
 // c_library_description() so that a wrong name there fails them.
 #pragma once
 

@@ -1,5 +1,5 @@
-// The POSIX host's own code, in process: its time of day from scripted clocks and its console
-// write on real descriptors and behind faulty write calls.
+// The POSIX systems' host's own code, in process: its time of day from scripted clocks and its
+// console write on real descriptors and behind faulty write calls.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -233,6 +233,9 @@ TEST(HostConsole, DeliversLikeABlockingDeviceAndDropsWhatTheDeviceRefuses) {
       {"a pipe without reader", Device::pipe_without_reader, Fault::none, false, false},
   };
   for (const auto& c : cases) {
+    if (c.device == Device::full_device && access("/dev/full", W_OK) != 0) {
+      continue;  // a system without one (POSIX names none): the failed writes above stand for it
+    }
     Console console(c.device);
     WriteLog log{c.fault};
     expect_console(

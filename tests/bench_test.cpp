@@ -1,5 +1,6 @@
 // trivelox-bench's own text and figures, run as a user runs it: its help, its version, the build
 // it reports with its results, and the whole machine's figure on several threads.
+// Test label: port
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // trivelox-verify --compare: saved reports of every shape side by side, as text and as a chart;
 // files that are no report refused; output that cannot be delivered said so.
+// Test label: port
 #include "tools/compare.h"
 
 #include <gtest/gtest.h>

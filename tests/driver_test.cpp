@@ -1,3 +1,4 @@
+// Test label: target
 #include "driver/benchmark.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +228,7 @@ std::string expected_timeline(int wait_readings) {
          ' ';
 }
 
+// Test label: port (the driver's timing)
 TEST(RunBenchmark, TimesOnlyTheFramesAndPrintsEachDotAfterItsFrame) {
   struct Case {
     const char* name;

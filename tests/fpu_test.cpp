@@ -1,5 +1,6 @@
 // The host's start-up gives the floating-point unit the run's one setting whatever setting it
 // finds there, and the arithmetic then rounds to nearest and underflows gradually.
+// Test label: target
 #include "platform/fpu.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Machine texts and arguments of any bytes: the readers never fail, and what they give a report
 // is shown whole, without a control byte. Under the sanitize preset these also catch a read out
 // of bounds or undefined behaviour on such input. The inputs are random but the same each run.
+// Test label: port
 #include <gtest/gtest.h>
 
 #include <map>

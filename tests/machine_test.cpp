@@ -1,5 +1,6 @@
 // What the reports say about the machine: the processor's name from each architecture's kernel
 // description, the distribution from os-release, and the CPUs a process may use.
+// Test label: target
 #include "platform/machine.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,7 @@ constexpr const char* v2_mounts =
 
 // The CPUs a quota allows, rounded up, from the process's own cgroup or any parent's, on either
 // version of cgroups; none without a quota.
+// Test label: port (the host's cgroup files)
 TEST(CpuQuota, TheSmallestQuotaOfTheCgroupAndItsParentsRoundedUp) {
   const struct {
     const char* what;

@@ -1,6 +1,7 @@
 // The pace: rounds of the whole frame loop, as many as asked, on one thread and on many at once,
 // each on its own workload and CPU; the score they give; and when the report calls the machine
 // busy.
+// Test label: port
 #include <gtest/gtest.h>
 
 #include <algorithm>

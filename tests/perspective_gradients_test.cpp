@@ -1,3 +1,4 @@
+// Test label: target
 #include "kernel/perspective_gradients.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // Text from outside in a report: what a terminal is handed, whatever the bytes.
+// Test label: port
 #include "platform/printable.h"
 
 #include <gtest/gtest.h>

@@ -68,6 +68,7 @@ void expect_a_figure_the_time_allows(std::uint64_t rate, const Outcome& o,
       << start_up.count() << " ns of it a start-up";
 }
 
+// Test label: port
 TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
   const struct {
     const char* name;
@@ -125,6 +126,7 @@ TEST(Program, CompletesTheRunAndPrintsAFigureItsTimeAllows) {
 // Each program started in a process whose floating-point setting another library changed before
 // main: the program's own start-up gives the unit the run's setting, which is still in force at
 // its exit, and what it computes is what it computes from a clean start.
+// Test label: target (the start-up setting)
 TEST(ProgramStartUp, EveryProgramReplacesASettingChangedBeforeMain) {
 #if !defined(TRIVELOX_FPU_PRELOAD)
   GTEST_SKIP() << "no library can be loaded into a program here before its main: a statically "

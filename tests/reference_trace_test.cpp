@@ -1,6 +1,7 @@
 // A porter's known-good values: a trace written elsewhere (trivelox-verify --against FILE),
 // recognised or refused, and the first value of a differing frame beside its known-good one; and
 // the progress a terminal shows meanwhile.
+// Test label: port
 #include "tools/reference_trace.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ TEST(ReferenceTrace, TheVerdictNamesThePlantedFrame) {
 
 // The values are read from the file's bytes as the trace writes them, little-endian on every
 // processor.
+// Test label: target (the processor's byte order)
 TEST(ReferenceTrace, ATraceFromElsewhereGivesTheFirstDifferingValueAndItsKnownGoodOne) {
   const std::string path = trace_file("good.trace", 1234, 1236);
   ReferenceTrace reference;

@@ -1,4 +1,5 @@
 // The benchmark's own run, checked pass by pass against the known-good results.
+// Test label: target
 #include <gtest/gtest.h>
 
 #include <algorithm>

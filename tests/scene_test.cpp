@@ -1,3 +1,4 @@
+// Test label: target
 #include "driver/scene.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The tools run as a user runs them, with their output in good and hostile surroundings: the exit
 // status says whether the work was done and its output delivered, and the message says why not.
+// Test label: port
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Test label: target
 #include "tools/trace.h"
 
 #include <gtest/gtest.h>

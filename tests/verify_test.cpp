@@ -1,3 +1,4 @@
+// Test label: port
 #include "tools/verify.h"
 
 #include <gtest/gtest.h>
@@ -506,6 +507,7 @@ std::string expected_architecture() {
 // The real program on this build: every frame matches, the status says so, and the report says
 // what it computed on. Under an emulator, where a whole run takes a minute, on one CPU: its pace
 // on every CPU is the port's, tested natively.
+// Test label: target (the bits and the processor lines)
 TEST(Verify, ThisBuildPassesWithStatusSuccess) {
   const bool emulated = *TRIVELOX_EMULATOR != '\0';
   const std::optional<testing::LimitedAffinity> one_cpu =

@@ -1,3 +1,4 @@
+// Test label: target
 #include "kernel/view_transform.h"
 
 #include <gtest/gtest.h>

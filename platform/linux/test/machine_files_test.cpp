@@ -4,6 +4,7 @@
 // makes the affinity read fail as it fails on other machines. The readers' own cases are in
 // tests/machine_test.cpp; these are what the port does with the files, and what the programs
 // print of it.
+// Test label: port
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>

@@ -1,5 +1,6 @@
 // The POSIX systems' host's own code, in process: its time of day from scripted clocks and its
 // console write on real descriptors and behind faulty write calls.
+// Test label: port
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>

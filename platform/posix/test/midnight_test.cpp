@@ -2,6 +2,7 @@
 // run's start, and the run is held (stopped) on its first progress dot until midnight has passed.
 // (The Windows host takes its local time from the system's time zone, which no variable of one
 // process changes, so there a test cannot move midnight next to a run.)
+// Test label: port
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

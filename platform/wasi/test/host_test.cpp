@@ -1,6 +1,7 @@
 // The WASI host's own code, in process under the embedder: its time of day from a scripted clock
 // and the offset the embedder hands in, its real clocks, and its console write on a real
 // descriptor, behind faulty write calls.
+// Test label: port
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ constexpr std::int64_t ns_per_second = 1'000'000'000;
 constexpr std::int64_t ms = 1'000'000;
 constexpr std::int64_t hour = 3600 * ns_per_second;
 
+// Test label: target
 TEST(HostOffset, TakesSignedWholeSecondsWithinADayAndNothingElse) {
   const struct {
     const char* text;

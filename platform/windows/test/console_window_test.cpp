@@ -1,5 +1,6 @@
 // The wait for a key after the result, with scripted console services: only in a console window
 // of the program's own (started from Explorer), only after the prompt, and never without end.
+// Test label: port
 #include "platform/windows/console_window.h"
 
 #include <windows.h>

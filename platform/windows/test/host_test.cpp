@@ -1,5 +1,6 @@
 // The Windows host's own code: its clocks and its console write driven through scripted system
 // services, and its console write on real devices that take or refuse the bytes.
+// Test label: port
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/dist" "$scratch/$name/man/man1" || exit 
 programs=(trivelox trivelox-trace trivelox-verify)
 for program in "${programs[@]}"; do
   cp "$build_dir/$program" "$scratch/$name/" || exit 1
-  cp "$source_dir/docs/$program.1" "$scratch/$name/man/man1/" || exit 1
+  cp "$build_dir/docs/$program.1" "$scratch/$name/man/man1/" || exit 1
 done
 cp "$source_dir/packaging/linux-readme.in" "$scratch/$name/README" || exit 1
 tar -C "$scratch" -czf "$scratch/dist/$name.tar.gz" "$name" || exit 1

@@ -1,41 +1,59 @@
-# The exit statuses as numbers: the header's names, every manual page's EXIT STATUS section and
-# every program's --help give the same number for the same meaning.
-#   -DSOURCE_DIR=<the project's sources> -DPROGRAMS=<name=path;...> [-DEMULATOR=<runner>]
+# The exit statuses as numbers: the header's names and meanings, every manual page's EXIT STATUS
+# section (made from the header: its template names no number of its own), every program's
+# --help, and the prose of README.md and docs/*.md give the same number for the same meaning.
+#   -DSOURCE_DIR=<the project's sources> -DPAGES_DIR=<the build's manual pages>
+#   -DPROGRAMS=<name=path;...> [-DEMULATOR=<runner>]
 cmake_minimum_required(VERSION 3.25)
 
-# What callers and scripts rely on: each number's meaning, as the manual pages name it.
-# 6 to 10 are the DOS programs' start-up, which has no manual page of its own: each a placeholder
-# here that no page may use.
-set(names "success;mismatch;usage error;output lost;terminal refused;machine unread;-;-;-;-;-"
-          "run cut short")
 set(failures "")
 macro(fail text)
   string(APPEND failures "${text}\n")
 endmacro()
 
+# Each number's meaning, as the header's comments name it: what callers and scripts rely on.
 include("${SOURCE_DIR}/cmake/exit_statuses.cmake")
 trivelox_read_exit_statuses("${SOURCE_DIR}/platform/exit_status.h")
-set(number 0)
-foreach(name IN LISTS names)
-  string(REGEX REPLACE " .*" "" first "${name}")
-  if(name STREQUAL "-")
-    math(EXPR number "${number} + 1")
-    continue()
+set(meanings "")
+foreach(status IN LISTS TRIVELOX_EXIT_STATUSES)
+  set(meaning "${TRIVELOX_EXIT_STATUS_${status}_MEANING}")
+  if(meaning STREQUAL "")
+    continue()  # the DOS start-up's, which no manual page names
   endif()
-  # The header's first status whose name begins with the meaning's first word.
-  set(status "")
-  foreach(candidate IN LISTS TRIVELOX_EXIT_STATUSES)
-    if(candidate MATCHES "^${first}[a-z_]*$")
-      set(status ${candidate})
-      break()
+  if(meaning IN_LIST meanings)
+    fail("platform/exit_status.h: two statuses mean '${meaning}'")
+  endif()
+  list(APPEND meanings "${meaning}")
+  set(number_of_${meaning} ${TRIVELOX_EXIT_STATUS_${status}})
+endforeach()
+if(NOT meanings)
+  fail("platform/exit_status.h: no status is named")
+endif()
+
+# The templates take every status from the header (cmake/man_page.cmake).
+file(GLOB templates "${SOURCE_DIR}/docs/*.1.in")
+foreach(template IN LISTS templates)
+  file(STRINGS "${template}" copies REGEX "^\\.BR [0-9]+ \" \\(")
+  foreach(copy IN LISTS copies)
+    fail("${template}: '${copy}' gives a number by hand: @STATUS_NAME@ takes the header's")
+  endforeach()
+endforeach()
+
+# The prose: "N (meaning)", "status N (meaning)" and "status N, meaning" say the header's N.
+list(JOIN meanings "|" alternatives)
+file(GLOB prose "${SOURCE_DIR}/README.md" "${SOURCE_DIR}/docs/*.md")
+foreach(file IN LISTS prose)
+  file(READ "${file}" text)
+  string(REGEX REPLACE "[ \n]+" " " text "${text}")
+  string(REGEX MATCHALL "[0-9]+ \\((${alternatives})\\)|status [0-9]+, (${alternatives})" mentions
+         "${text}")
+  foreach(mention IN LISTS mentions)
+    string(REGEX MATCH "([0-9]+)[ ,(]+([a-z ]+)" _ "${mention}")
+    set(number ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" meaning)
+    if(NOT number EQUAL number_of_${meaning})
+      fail("${file}: '${mention}': ${meaning} is ${number_of_${meaning}}")
     endif()
   endforeach()
-  if(status STREQUAL "")
-    fail("platform/exit_status.h has no status for '${name}'")
-  elseif(NOT TRIVELOX_EXIT_STATUS_${status} EQUAL number)
-    fail("platform/exit_status.h: '${name}' is ${TRIVELOX_EXIT_STATUS_${status}}, not ${number}")
-  endif()
-  math(EXPR number "${number} + 1")
 endforeach()
 
 foreach(entry IN LISTS PROGRAMS)
@@ -43,7 +61,7 @@ foreach(entry IN LISTS PROGRAMS)
   set(program ${CMAKE_MATCH_1})
   set(path ${CMAKE_MATCH_2})
   # The manual page: ".BR N " (name)"" per status, in order.
-  file(READ "${SOURCE_DIR}/docs/${program}.1" page)
+  file(READ "${PAGES_DIR}/${program}.1" page)
   string(REGEX MATCH "\n\\.SH EXIT STATUS\n.*" section "${page}")
   string(REGEX REPLACE "\n\\.SH [^\n]*$" "" section "${section}")
   string(REGEX REPLACE "(.)\n\\.SH .*" "\\1" section "${section}")
@@ -52,13 +70,13 @@ foreach(entry IN LISTS PROGRAMS)
   foreach(item IN LISTS items)
     string(REGEX MATCH "([0-9]+) \" \\(([a-z ]+)\\)" item "${item}")
     list(APPEND page_numbers ${CMAKE_MATCH_1})
-    list(FIND names "${CMAKE_MATCH_2}" expected)
-    if(NOT expected EQUAL CMAKE_MATCH_1)
-      fail("docs/${program}.1: ${CMAKE_MATCH_1} (${CMAKE_MATCH_2}): that meaning is ${expected}")
+    if(NOT CMAKE_MATCH_1 EQUAL number_of_${CMAKE_MATCH_2})
+      fail("${program}.1: ${CMAKE_MATCH_1} (${CMAKE_MATCH_2}): that meaning is "
+           "'${number_of_${CMAKE_MATCH_2}}'")
     endif()
   endforeach()
   if(page_numbers STREQUAL "")
-    fail("docs/${program}.1 names no exit status")
+    fail("${program}.1 names no exit status")
   endif()
   # The help: the numbers of its "Exit status" paragraph, in the page's order.
   execute_process(COMMAND ${EMULATOR} ${path} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)

@@ -8,7 +8,9 @@
 # Each source is named from the port's folder, or by its whole path: a POSIX system's port
 # (linux/) takes what every POSIX system has from posix/, whose port.cmake it includes, and adds
 # its own machine facts and C library; posix/ is no port by itself (docs/posix-hosts.md).
-#   trivelox_sha256             a library target with its SHA-256, where it has one
+#   trivelox_sha256             a library target with its host's SHA-256, where it has one, unless
+#                               the build took the project's own already (TRIVELOX_SHA256=portable:
+#                               portable_sha256/portable_sha256.cmake)
 #   TRIVELOX_PORT_TEST_SOURCES  its host test and child-process runner
 #   TRIVELOX_PORT_BUILDS_GTEST  whether GoogleTest is built from its sources for it, and
 #                               TRIVELOX_PORT_GTEST_OPTIONS, the compile options that build needs
@@ -42,6 +44,7 @@ else()
 endif()
 set(TRIVELOX_PORT_DIR ${CMAKE_CURRENT_LIST_DIR}/${TRIVELOX_HOST})
 set(TRIVELOX_PORT_MAIN ${TRIVELOX_PORT_DIR}/trivelox_main.cpp)
+include(${CMAKE_CURRENT_LIST_DIR}/portable_sha256/portable_sha256.cmake)
 include(${TRIVELOX_PORT_DIR}/port.cmake)
 foreach(list IN ITEMS TRIVELOX_PORT_SOURCES TRIVELOX_PORT_TEST_SOURCES)
   set(paths "")

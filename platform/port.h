@@ -77,8 +77,9 @@ std::string c_library_description();
 using Digest = std::array<unsigned char, 32>;
 
 // SHA-256 over a stream of bytes, from the host's maintained cryptography library (OpenSSL's
-// libcrypto on POSIX, CNG on Windows); nothing else sees the library's headers. A port without
-// such a library has none (the build then has no verifier).
+// libcrypto on POSIX, CNG on Windows); nothing else sees the library's headers. A target whose
+// host has no such library to link takes the project's own instead (portable_sha256/, chosen by
+// TRIVELOX_SHA256=portable); a build with neither has none (and then no verifier).
 class Sha256 {
  public:
   Sha256();

@@ -12,9 +12,12 @@ set(TRIVELOX_PORT_WINE ON)
 # <windows.h> without its rarely used parts, and without its min and max macros.
 target_compile_definitions(trivelox_rules INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
 
-# SHA-256 from the system's own CNG (bcrypt).
-add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)
-target_link_libraries(trivelox_sha256 PUBLIC trivelox_rules PRIVATE bcrypt)
+# SHA-256 from the system's own CNG (bcrypt), unless the build took the project's own
+# (TRIVELOX_SHA256=portable).
+if(NOT TARGET trivelox_sha256)
+  add_library(trivelox_sha256 STATIC ${CMAKE_CURRENT_LIST_DIR}/sha256.cpp)
+  target_link_libraries(trivelox_sha256 PUBLIC trivelox_rules PRIVATE bcrypt)
+endif()
 # The system libraries the port's sources call: the wide command line's arguments
 # (CommandLineToArgvW).
 set(TRIVELOX_PORT_LIBRARIES shell32)

@@ -2,6 +2,7 @@
 // Windows), where the build has that library as its SHA-256: the same digest for pseudo-random
 // messages of every length from 0 to 300 bytes and of some longer ones, each fed to the two in the
 // same pseudo-random pieces. The messages are the same each run.
+// Test label: target
 #include <gtest/gtest.h>
 
 #include <cstddef>

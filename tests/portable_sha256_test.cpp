@@ -2,6 +2,7 @@
 // NIST's byte-oriented SHAVS vectors, whole and fed in pieces that end on each side of the
 // padding's and the block's edges. It runs on every target, so the big-endian (s390x) and 32-bit
 // (i386, armhf) builds hash these too.
+// Test label: target
 #include "platform/portable_sha256/portable_sha256.h"
 
 #include <gtest/gtest.h>

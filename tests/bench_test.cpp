@@ -301,3 +301,28 @@ TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
 #endif
 
 }  // namespace
+
+#if defined(TRIVELOX_PORT_CHECK_PATH)
+// The yardstick's check times the loop, the yardstick and both builds of the C port, each
+// checked to store the plain port's bits first; a port left out or refused would leave the
+// comparison without its reference.
+TEST(Bench, ThePortCheckTimesTheLoopTheYardstickAndBothBuildsOfTheCPort) {
+  const Outcome o =
+      run_program(TRIVELOX_PORT_CHECK_PATH,
+                  ChildRun{{"--benchmark_min_time=0.001", "--benchmark_format=json"}});
+  ASSERT_EQ(o.status, status_success) << o.err;
+  std::set<std::string> names;
+  const std::string opening = "\"name\": \"";
+  for (std::size_t i = o.out.find(opening); i != std::string::npos;
+       i = o.out.find(opening, i + 1)) {
+    const std::size_t start = i + opening.size();
+    names.insert(o.out.substr(start, o.out.find('"', start) - start));
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"BM_frame", "BM_plain_port_frame", "BM_c_port_o2_frame",
+                                          "BM_c_port_o3_frame"}));
+  for (double rate : json_numbers(o.out, "items_per_second")) {
+    EXPECT_GT(rate, 0);
+  }
+  EXPECT_EQ(json_numbers(o.out, "items_per_second").size(), 4u);
+}
+#endif

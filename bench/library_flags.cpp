@@ -9,9 +9,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 
 #include "bench/benchmarks.h"
 #include "platform/printable.h"
+
+// The context pairs the library has read from BENCHMARK_CONTEXT when it was loaded, to which it
+// adds those of --benchmark_context; it exports them, and adds them all to its context as they are.
+namespace benchmark {
+extern std::map<std::string, std::string> FLAGS_benchmark_context;
+}  // namespace benchmark
 
 namespace trivelox::bench {
 namespace {
@@ -163,6 +171,25 @@ bool library_flags_acceptable(std::span<char* const> args) {
     }
   }
   return true;
+}
+
+// The library writes the context's keys and values, and the program's name, into its JSON and to
+// the terminal as they are (it escapes only quotes, backslashes and \b \f \n \r \t): a control
+// byte or a byte that is not UTF-8 would make invalid JSON. They are made printable first, as
+// this program's own context is, before the library reads them.
+void make_context_printable(int argc, char** argv) {
+  std::map<std::string, std::string> from_environment;
+  for (const auto& [key, value] : benchmark::FLAGS_benchmark_context) {
+    from_environment.emplace(platform::printable(key), platform::printable(value));
+  }
+  benchmark::FLAGS_benchmark_context = std::move(from_environment);
+  // The library keeps pointers into the command line for the whole run.
+  static std::deque<std::string>& rewritten = *new std::deque<std::string>;
+  for (int i = 0; i < argc; ++i) {
+    if (i == 0 || flag_value(argv[i], "benchmark_context")) {
+      argv[i] = rewritten.emplace_back(platform::printable(argv[i])).data();
+    }
+  }
 }
 
 }  // namespace trivelox::bench

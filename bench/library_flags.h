@@ -17,4 +17,9 @@ std::optional<std::string> library_flag(std::span<char* const> args, std::string
 // would abort on, run for hours on, misread, or let overwrite this program's context.
 bool library_flags_acceptable(std::span<char* const> args);
 
+// Makes the context's keys and values, from the command line and the environment, and the
+// program's name printable (platform::printable) before the library reads them: it writes them
+// into its JSON and to the terminal as they are.
+void make_context_printable(int argc, char** argv);
+
 }  // namespace trivelox::bench

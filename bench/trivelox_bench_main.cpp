@@ -194,6 +194,7 @@ int main(int argc, char** argv) {
   if (!trivelox::bench::plain_port_agrees()) {
     return trivelox::status_mismatch;
   }
+  trivelox::bench::make_context_printable(argc, argv);
   benchmark::Initialize(&argc, argv, refuse_library_flags);
   // What the library left of the command line is none of its flags (it would echo them as they
   // are, control bytes and all).

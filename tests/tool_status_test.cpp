@@ -452,6 +452,16 @@ std::vector<Row> rows() {
       row("bench_context_user_key", bench,
           quick_run({"--benchmark_context=site=lab", "--benchmark_format=json"}))
           .says("\"site\": \"lab\""),
+      // The library writes the user's keys and values into its JSON as they are: a control byte
+      // (C0 or C1) or a byte that is not UTF-8 is written as \xNN, as in the machine's texts,
+      // from the command line and the environment alike.
+      row("bench_context_control_bytes", bench,
+          quick_run({"--benchmark_context=k\x1b=\x01\x1b\xff\xc2\x85", "--benchmark_format=json"}))
+          .says(R"("k\\x1B": "\\x01\\x1B\\xFF\\xC2\\x85")"),
+      row("bench_context_control_bytes_from_environment", bench,
+          quick_run({"--benchmark_format=json"}))
+          .says(R"("e": "\\x1B[2J\\xC0\\xAF")")
+          .with({{"BENCHMARK_CONTEXT", "e=\x1b[2J\xc0\xaf"}}),
 
       row("bench_filter_matches_nothing", bench, {"--benchmark_filter=no_such_benchmark"})
           .ends(status_usage, "no benchmark matches the filter 'no_such_benchmark'"),

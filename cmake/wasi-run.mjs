@@ -20,15 +20,44 @@
 // Linux, where /proc tells how a descriptor was opened) is handed to the program as the null
 // device opened for reading only, so that its writes fail as they do on a closed descriptor and
 // it reports the loss as its native build does. A module that cannot be read, compiled or run
-// gets one line on standard error and status 2, as a usage error.
+// gets one line on standard error and status 2, as a usage error; so does anything that is not a
+// regular file of a module's plausible size (a device, a FIFO, a folder), at once, unread.
 
 process.removeAllListeners('warning');
 process.on('warning', () => {});
 
-const { openSync, readFileSync, readlinkSync, writeSync } = await import('node:fs');
+const { closeSync, constants, fstatSync, openSync, readFileSync, readSync, readlinkSync, writeSync } =
+  await import('node:fs');
 const { WASI } = await import('node:wasi');
 
 const usageStatus = 2;
+
+// The largest module taken: the project's are a few megabytes at most.
+const largestModule = 64 * 1024 * 1024;
+
+// The bytes of the module at `path`, which must be a regular file of at most largestModule bytes.
+// It is opened without waiting (a FIFO's open would wait for a writer) and checked before it is
+// read; no more than the size it had then is read.
+function moduleBytes(path) {
+  const fd = openSync(path, constants.O_RDONLY | constants.O_NONBLOCK);
+  try {
+    const stat = fstatSync(fd);
+    if (!stat.isFile()) {
+      throw new Error('not a regular file');
+    }
+    if (stat.size > largestModule) {
+      throw new Error(`${stat.size} bytes, more than a module's ${largestModule}`);
+    }
+    const bytes = Buffer.alloc(stat.size);
+    let filled = 0;
+    for (let read = 1; filled < bytes.length && read > 0; filled += read) {
+      read = readSync(fd, bytes, filled, bytes.length - filled, null);
+    }
+    return bytes.subarray(0, filled);
+  } finally {
+    closeSync(fd);
+  }
+}
 
 // The descriptor the program gets for standard stream `fd`: the stream itself, or, where Node
 // put the null device in place of a closed one, the null device for reading only.
@@ -75,7 +104,7 @@ if (!program) {
   setFlagsFromString('--no-liftoff');
   let instance = null;
   try {
-    const module = await WebAssembly.compile(readFileSync(program));
+    const module = await WebAssembly.compile(moduleBytes(program));
     // wasiImport, not getImportObject(): Debian 12's Node 18 has no getImportObject.
     instance = await WebAssembly.instantiate(module, {
       wasi_snapshot_preview1: wasi.wasiImport,

@@ -9,13 +9,35 @@
 # TRIVELOX_DOSBOX_CPU=386 has DOSBox be a 386 (its cputype), which refuses the later processors'
 # instructions; by default it takes the newest it has. TRIVELOX_DOSBOX names the DOSBox to run
 # (by default `dosbox` on the PATH): cmake/dosbox-i386.sh's, say, whose x87 is the host's own.
+# The arguments become one line of DOSBox's start-up commands, so each must be one word in the
+# characters that DOS hands to the program as they are: printable ASCII, without a blank (which
+# splits the word), a line break (which starts a DOSBox command of its own), < > | (which
+# redirect), % (which expands a variable) or ". The line holds 126 characters, as DOS's command
+# line does. Anything else is refused with status 2 before DOSBox starts.
 set -eu
+export LC_ALL=C
 program=$1
 shift
+name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
+refuse() {
+  echo "dosbox-run.sh: argument $1 cannot be passed to DOS: $2" >&2
+  exit 2
+}
+line=" $name"
+position=0
+for argument in "$@"; do
+  position=$((position + 1))
+  case $argument in
+    "") refuse $position "it is empty" ;;
+    *[!!-~]* | *[\<\>\|%\"]*)
+      refuse $position "only printable ASCII without blanks, < > | % or \" is passed on" ;;
+  esac
+  line="$line $argument"
+done
+[ ${#line} -le 126 ] || refuse $position "the command line is longer than DOS's 126 characters"
 launcher=${TRIVELOX_DOS_LAUNCHER:-$(dirname "$program")/RUN.COM}
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-name=$(basename "$program" | tr '[:lower:]' '[:upper:]')
 cp "$program" "$folder/$name"
 cp "$launcher" "$folder/RUN.COM"
 memory=true
@@ -36,7 +58,7 @@ umb=$memory
 [autoexec]
 mount c "$folder"
 c:
-RUN.COM $name $*
+RUN.COM$line
 exit
 CONF
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "${TRIVELOX_DOSBOX:-dosbox}" \

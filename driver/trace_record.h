@@ -94,6 +94,17 @@ inline void copy_record(const TriangleWork& work, unsigned char* out) noexcept {
   for_each_value(work, [out](std::size_t i, float value) { std::memcpy(out + 4 * i, &value, 4); });
 }
 
+// Turns the 4-byte words from `at` to `end` into the trace's, one at a time: the way a big-endian
+// machine encodes every record, and a little-endian one what its vector loop leaves.
+inline void encode_words(unsigned char* at, const unsigned char* end) noexcept {
+  for (; at != end; at += 4) {
+    float value;
+    std::memcpy(&value, at, 4);
+    const std::uint32_t word = little_endian(canonical_bits(value));
+    std::memcpy(at, &word, 4);
+  }
+}
+
 // Turns `count` records written by copy_record, back to back at `bytes`, into the trace's:
 // every NaN the one quiet NaN, every value in the trace's byte order. One pass over the words
 // with no branch, so that the compiler may do several at once; a frame's records go through it
@@ -114,12 +125,7 @@ inline void encode_in_place(unsigned char* bytes, std::size_t count) noexcept {
       std::memcpy(at, &w, sizeof w);
     }
   }
-  for (; at != end; at += 4) {
-    float value;
-    std::memcpy(&value, at, 4);
-    const std::uint32_t word = little_endian(canonical_bits(value));
-    std::memcpy(at, &word, 4);
-  }
+  encode_words(at, end);
 }
 
 // A frame's records, in one buffer that the frame's passes leave their values in, each in its

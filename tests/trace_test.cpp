@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -82,6 +83,13 @@ TEST(TraceFormat, EveryNaNIsTheOneQuietNaNAndEveryOtherValueKeepsItsBits) {
     }
     EXPECT_EQ(word_at(r, 1), std::bit_cast<std::uint32_t>(2.0f)) << "its neighbours unchanged";
     EXPECT_EQ(word_at(r, 14), std::bit_cast<std::uint32_t>(15.0f));
+    // A word at a time, as a big-endian machine encodes every record, and the bits the bench's
+    // self-check compares: the same.
+    EncodedRecord one = {};
+    std::memcpy(one.data(), &value, 4);
+    encode_words(one.data(), one.data() + 4);
+    EXPECT_EQ(word_at(one, 0), c.written) << std::hex << c.bits << " a word at a time";
+    EXPECT_EQ(canonical_bits(value), c.written) << std::hex << c.bits << " as the bench compares";
   }
   // Infinities of both signs in one record, and a NaN beside them.
   TriangleWork work = numbered_work();

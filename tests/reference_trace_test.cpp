@@ -439,7 +439,8 @@ TEST(Progress, ShownOnATerminalOnceARunTakesMoreThanAMomentThenCleared) {
 // too narrow for it, not shown.
 TEST(Progress, FitsTheTerminalsWidthOrIsNotShown) {
   using std::chrono::milliseconds;
-  for (const int columns : {30, 40, 10, 0}) {
+  // 21 columns give the fewest a line is shown in; 20 one too few.
+  for (const int columns : {30, 40, 10, 0, 21, 20}) {
     columns_now = columns;
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
@@ -504,6 +505,25 @@ TEST(Progress, EachLineShowsAloneOverALongerOneBefore) {
     EXPECT_GE(lines, 3u) << text;
     EXPECT_EQ(screen.find_first_not_of(' '), std::string::npos) << "left at the end: " << screen;
   }
+}
+
+// A terminal narrowed while the line is shown: the line is cleared in the width it has now, which
+// a blank as long as the line before would wrap past, to the next row.
+TEST(Progress, ClearedInTheWidthTheTerminalHasAtTheEnd) {
+  using std::chrono::milliseconds;
+  columns_now = 200;
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  {
+    Progress progress(file, true, milliseconds(0), milliseconds(5), fake_columns);
+    progress.step("a step with a long name, longer than the terminal will be");
+    wait_for_a_line("a step with a long name");
+    columns_now = 30;
+  }
+  const std::string text = text_of(file);
+  const std::size_t last = text.rfind('\r', text.size() - 2);
+  ASSERT_NE(last, std::string::npos) << text;
+  EXPECT_EQ(text.substr(last), "\r" + std::string(29, ' ') + "\r") << text;
 }
 
 // The program on a terminal says it is working when its run takes a while.

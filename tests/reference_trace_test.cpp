@@ -27,6 +27,7 @@
 #include "child_process.h"
 #include "driver/trace_record.h"
 #include "platform/exit_status.h"
+#include "platform/printable.h"
 #include "tools/output.h"
 #include "tools/trace.h"
 #include "tools/verify.h"
@@ -341,17 +342,28 @@ TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
 }
 
 // The program refuses the file before the run, with status 2, after reading it: a name in
-// letters beyond ASCII is an ordinary one, opened and named as the user wrote it.
+// letters beyond ASCII is an ordinary one, opened and named as the user wrote it; one with control
+// characters (C0 and C1) or bytes that are not UTF-8 is named with them as \xNN, whose terminal
+// they never reach (Windows has no such names).
 TEST(ReferenceTrace, TheVerifierRefusesAForeignFileBeforeItsRun) {
-  for (const char* name : {"foreign.trace", "caf\xC3\xA9 \xE6\x97\xA5 foreign.trace"}) {
+  std::vector<std::string> names = {"foreign.trace", "caf\xC3\xA9 \xE6\x97\xA5 foreign.trace"};
+#if !defined(_WIN32)
+  names.push_back(
+      "bad\xC2\x9B"
+      "2J\x1B[31m\xFF\xC0\xAF\xE2\x82.trace");
+#endif
+  for (const std::string& name : names) {
     const std::string path = file_of(name, std::string(bytes_per_frame, 'x'));
     const testing::Outcome o = testing::run_program(
         TRIVELOX_VERIFY_PATH,
         {{"--against", path}, testing::Sink::captured, testing::Sink::captured});
     EXPECT_EQ(o.status, status_usage) << name;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(contains(o.err, "trivelox-verify: '" + path + "' is not a known-good trace"))
+    EXPECT_TRUE(contains(
+        o.err, "trivelox-verify: '" + platform::printable(path) + "' is not a known-good trace"))
         << o.err;
+    const std::string line = o.err.substr(0, o.err.find_first_of("\r\n"));
+    EXPECT_EQ(platform::printable(line), line) << "handed to a terminal as it is";
     std::filesystem::remove(utf8_path(path));
   }
 }

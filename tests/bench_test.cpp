@@ -269,7 +269,9 @@ TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
     int status;
     const char* message;
   } cases[] = {
-      {"0", status_success, "BM_frame_threads/real_time/threads:2 left out"},
+      {"0", status_success,
+       "BM_frame_threads/real_time/threads:2 left out: the system starts 1 threads at once "
+       "here, not 2"},
       {"1", trivelox::status_run_cut_short, "the run is cut short"},
   };
   const char* asan = std::getenv("ASAN_OPTIONS");

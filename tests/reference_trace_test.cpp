@@ -359,9 +359,12 @@ TEST(ReferenceTrace, TheVerifierRefusesAForeignFileBeforeItsRun) {
         {{"--against", path}, testing::Sink::captured, testing::Sink::captured});
     EXPECT_EQ(o.status, status_usage) << name;
     EXPECT_EQ(o.out, "");
-    EXPECT_TRUE(contains(
-        o.err, "trivelox-verify: '" + platform::printable(path) + "' is not a known-good trace"))
-        << o.err;
+    // Appended piece by piece: GCC 12 takes a string literal + a string temporary for an
+    // overlapping copy (-Wrestrict) on some targets.
+    std::string refusal = "trivelox-verify: '";
+    refusal += platform::printable(path);
+    refusal += "' is not a known-good trace";
+    EXPECT_TRUE(contains(o.err, refusal)) << o.err;
     const std::string line = o.err.substr(0, o.err.find_first_of("\r\n"));
     EXPECT_EQ(platform::printable(line), line) << "handed to a terminal as it is";
     std::filesystem::remove(utf8_path(path));

@@ -48,15 +48,20 @@
 # Run as a script, this prints what a target file says, one "KEY VALUE" line for each of its
 # settings above but the native build's and the machine code (packages, preset, emulator, wine,
 # npm, without, static, linux, debian, elf-machine, windows, pe-format, page, dos; lists joined by
-# spaces), or writes the presets of every target file:
+# spaces), writes the presets of every target file, or fails where two target files say they are
+# one build for the machine it runs on (cmake/targets.sh refuses such a tree):
 #
 #   cmake -DTARGET=NAME -P cmake/target.cmake
 #   cmake -DPRESETS=cmake/target-presets.json -P cmake/target.cmake
+#   cmake -DNATIVE_CLAIMS=ON -P cmake/target.cmake
 #
 # The tests hold the presets file to the target files (presets.current):
 #
 #   cmake -DPRESETS_MADE=FILE -P cmake/target.cmake
 set(trivelox_cmake_dir ${CMAKE_CURRENT_LIST_DIR})
+if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  cmake_policy(VERSION 3.25)  # run as a script: the functions below are this version's
+endif()
 set(trivelox_target_keys
     packages PACKAGES preset PRESET description DESCRIPTION emulator EMULATOR wine WINE npm NPM
     without WITHOUT static STATIC)
@@ -121,6 +126,45 @@ macro(trivelox_read_native_target)
     unset(TRIVELOX_TARGET_QUERY)
   endif()
 endmacro()
+
+# Each build for the machine it runs on that a target file says it is (a processor of its
+# TRIVELOX_TARGET_NATIVE, with its TRIVELOX_TARGET_NATIVE_SETTINGS and every other setting left
+# empty) finds that target file and no other, as such a build looks it up: fails naming the
+# files that claim one build, or a file whose build finds another; else prints how many builds.
+function(trivelox_check_native_claims)
+  file(GLOB target_files ${trivelox_cmake_dir}/targets/*.cmake)
+  list(SORT target_files)
+  set(failures "")
+  set(checked 0)
+  foreach(target_file IN LISTS target_files)
+    get_filename_component(name ${target_file} NAME_WE)
+    unset(TRIVELOX_TARGET_NATIVE)
+    unset(TRIVELOX_TARGET_NATIVE_SETTINGS)
+    trivelox_read_target(${name})
+    set(processors ${TRIVELOX_TARGET_NATIVE})
+    set(settings "${TRIVELOX_TARGET_NATIVE_SETTINGS}")
+    foreach(setting IN LISTS settings)
+      trivelox_split_native_setting("${setting}" variable value)
+      set(${variable} "${value}")
+    endforeach()
+    foreach(CMAKE_SYSTEM_PROCESSOR IN LISTS processors)
+      trivelox_read_native_target()
+      math(EXPR checked "${checked} + 1")
+      if(NOT trivelox_native_targets STREQUAL name)
+        string(APPEND failures "\n  ${CMAKE_SYSTEM_PROCESSOR} with '${settings}': ${name} says "
+               "it is this build, and it finds '${trivelox_native_targets}'")
+      endif()
+    endforeach()
+    foreach(setting IN LISTS settings)
+      trivelox_split_native_setting("${setting}" variable value)
+      unset(${variable})
+    endforeach()
+  endforeach()
+  if(failures)
+    message(FATAL_ERROR "target files and the builds they say they are:${failures}")
+  endif()
+  message(STATUS "${checked} builds for the machine they run on, each finding its own target file")
+endfunction()
 
 function(trivelox_print_target name)
   trivelox_read_target(${name})
@@ -200,6 +244,8 @@ endfunction()
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   if(DEFINED PRESETS)
     trivelox_write_presets(${PRESETS})
+  elseif(NATIVE_CLAIMS)
+    trivelox_check_native_claims()
   elseif(DEFINED PRESETS_MADE)
     # The tests: the presets the target files make now, in PRESETS_MADE, are the tree's.
     trivelox_write_presets(${PRESETS_MADE})

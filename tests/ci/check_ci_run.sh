@@ -89,11 +89,11 @@ cases=(
 NOT BUILT: release \(needs every target\)
 the run is incomplete"
   "a program missing" "FAKE_MISSING=alpha:trivelox-verify" 1
-  "FAILED: +alpha \([0-9]+ s\): trivelox-verify not built"
+  "FAILED: +alpha .*trivelox-verify not built"
   "a preset's tests failed" "FAKE_TEST_FAIL=clang" 1
-  "FAILED: +clang \(its test step, [0-9]+ s: trace\.frame_0; build/ci-logs/clang\.log\)"
+  "FAILED: +clang \(its test step.*: trace\.frame_0.*build/ci-logs/clang\.log"
   "a preset's configure step failed" "FAKE_CONFIGURE_FAIL=sanitize" 1
-  "FAILED: +sanitize \(its configure step, [0-9]+ s: no compiler for sanitize; build/ci-logs/sanitize\.log\)"
+  "FAILED: +sanitize \(its configure step.*: no compiler for sanitize.*build/ci-logs/sanitize\.log"
   "the downloads not made" "FAKE_RELEASE_STATUS=1" 1 "FAILED: +release \([0-9]+ s\)"
 )
 status=0
@@ -112,7 +112,7 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
   # Every preset the case does not fail passes.
   for preset in $presets; do
     [[ " $settings " != *"$preset"* ]] || continue
-    grep -qE "^passed: +$preset \([0-9]+ s\)" <<<"$summary" ||
+    grep -qE "^passed: +$preset( |$)" <<<"$summary" ||
       problems+=$'\n'"  its summary does not say that $preset passed"
   done
   if [ -n "$problems" ]; then

@@ -6,6 +6,7 @@
 // TRIVELOX_MINIBROWSER.
 //
 //   const browser = await launch('firefox');
+//   const version = await browser.version();  // the engine's own name and version
 //   const page = await browser.open(url, { width: 390, height: 844 });
 //   await page.wait_for('document.title !== ""', 60_000);
 //   const text = await page.value('document.title');
@@ -58,6 +59,7 @@ async function puppeteer_browser(name) {
   return {
     name,
     pid: browser.process()?.pid,
+    version: () => browser.version(),
     open: async (url, { width = 1280, height = 900 } = {}) => {
       const page = await browser.newPage();
       const errors = [];
@@ -165,11 +167,13 @@ async function webkit_browser() {
                               '/usr/lib/*/webkit2gtk-4.1/MiniBrowser', '/usr/lib/*/webkit2gtk-4.0/MiniBrowser');
   // A browser starts in a few seconds even on two loaded cores; a driver that takes a minute
   // has hung.
+  let browser_version = null;  // as the driver's first session named it
   const session = async () => {
-    const { sessionId } = await call('POST', '/session', {
+    const { sessionId, capabilities } = await call('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': {
         binary: minibrowser, args: ['--automation'] } } },
     }, 60_000);
+    browser_version ??= `${capabilities?.browserName ?? 'WebKitGTK'} ${capabilities?.browserVersion ?? ''}`.trim();
     return `/session/${sessionId}`;
   };
   let current = null;  // the open page's session
@@ -265,6 +269,8 @@ async function webkit_browser() {
     },
     restarts,
     restart,
+    // Known once a page has been opened.
+    version: async () => browser_version,
     // Each page is a browser of its own: one session, one window, and one at a time (a page
     // left open by a failed test is closed here).
     open,

@@ -1,47 +1,78 @@
 #!/usr/bin/env node
-// Times the benchmark's frame loop side by side, in one run: the native build (trivelox-verify's
-// timed run of the frame loop alone), the WebAssembly module under Node (cmake/wasi-run.mjs, as
-// the project runs it: the figure the program prints) and in each browser engine (the page: engines.mjs), interleaved; each
-// figure is the median of RUNS runs, each browser run after the page's untimed warm-up. Then one
-// Verify per engine, with the largest resident size that any one process of the browser reached
-// while it ran (sampled from /proc every 50 ms).
+// Times the benchmark's loop of 2000 frames in each place it runs, in the same interleaved rounds,
+// and gives each place's time against the native build's:
 //
-//   node tests/browser/measure.mjs NATIVE_BUILD WASM_BUILD [RUNS [ENGINE...]]
-//   e.g. xvfb-run -a node tests/browser/measure.mjs build/default build/wasm32-wasi 7
+//   native    trivelox-verify's one-core rounds of the native build (the loop alone, warm, on the
+//             steady clock): the median of its rounds;
+//   node      cmake/wasi-run.mjs running trivelox.wasm, as the project runs it: from the moment the
+//             first progress dot (after frame 0) reaches this process to the moment the result
+//             line does, through a pipe; that is frames 1 to 1999, scaled to 2000 frames;
+//   chromium, firefox, webkit
+//             the page's benchmark run (?run=benchmark) after its untimed warm-up: the timed
+//             interval it reports, the program's own, from the clock edge before frame 0 to the
+//             reading after frame 1999.
 //
-// Put it alone on a core with taskset; the browsers' own processes then share it.
-import { execFileSync, spawnSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+// Each is one loop of 2000 frames, each frame the same work; the programs' 50 progress writes fall
+// inside the page's and Node's intervals (a few microseconds each) and not inside the native one.
+// Each round starts every browser afresh and closes it, and waits until none of its processes is
+// left, before the next turn: the native and Node turns run while no browser process exists (a
+// browser's idle processes on the same CPUs slowed the native loop by a third). The order of the
+// turns moves on by one each round. Every process inherits this one's CPUs: run it under
+// `taskset -c CPUS` and every browser's whole process tree is pinned with it (the output says
+// which CPUs each tree's processes were allowed).
+//
+//   node tests/browser/measure.mjs --native BUILD --wasm WASM_BUILD [--rounds N] [--engines LIST]
+//   e.g. taskset -c 3,4 xvfb-run -a node tests/browser/measure.mjs --native build/default \
+//            --wasm build/wasm32-wasi --rounds 7
+//
+// LIST is a comma-separated list of chromium, firefox and webkit (all three unless given; "" for
+// none: native and Node alone). WebKit needs an X display (xvfb-run). Prints one JSON object on
+// standard output: each place's times and versions, and for each, the ratio to native round by
+// round, its median and range; a place that could not be timed has null times and says why. A
+// table of the same on standard error. Exit status 0 when native was timed in every round, 1 when
+// it was not, 2 on a usage error.
+import { spawn } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { engines, launch } from './engines.mjs';
+import { parseArgs } from 'node:util';
 
-const [native_build, wasm_build, runs_text = '7', ...asked] = process.argv.slice(2);
-const runs = Number(runs_text);
-const chosen = asked.length ? asked : engines;
-const page_url = pathToFileURL(resolve(wasm_build, 'trivelox.html')).href;
-const runner = resolve(dirname(fileURLToPath(import.meta.url)), '../../cmake/wasi-run.mjs');
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const frames = 2000;
+const triangles = 2000 * frames;
+const here = dirname(fileURLToPath(import.meta.url));
+const runner = resolve(here, '../../cmake/wasi-run.mjs');
 
-function native_seconds() {
-  const report = execFileSync(join(native_build, 'trivelox-verify'), { encoding: 'utf8' });
-  return Number(/^timed run: +([0-9.]+) ticks/m.exec(report)[1]) / 100;
+let options;
+try {
+  ({ values: options } = parseArgs({
+    options: { native: { type: 'string' }, wasm: { type: 'string' }, rounds: { type: 'string', default: '7' },
+               engines: { type: 'string', default: 'chromium,firefox,webkit' } },
+  }));
+} catch (e) {
+  process.stderr.write(`measure.mjs: ${e.message}\n`);
+  process.exit(2);
+}
+const rounds = Number(options.rounds);
+const engine_names = options.engines.split(',').filter((n) => n !== '');
+if (!options.native || !options.wasm || !Number.isInteger(rounds) || rounds < 1 ||
+    engine_names.some((n) => !['chromium', 'firefox', 'webkit'].includes(n))) {
+  process.stderr.write('usage: measure.mjs --native BUILD --wasm WASM_BUILD [--rounds N] ' +
+                       '[--engines chromium,firefox,webkit]\n');
+  process.exit(2);
 }
 
-// The runner's run of the benchmark, as the program itself times it: whole ticks of 100 Hz, from
-// the figure it prints (one tick is 10 ms: the coarsest of these figures).
-function node_seconds() {
-  const module = resolve(wasm_build, 'trivelox.wasm');
-  const out = spawnSync(process.execPath, [runner, module], { encoding: 'utf8' }).stderr;
-  return 400000000 / Number(/render up to (\d+) triangles/.exec(out)[1]) / 100;
-}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const n = sorted.length;
+  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+};
 
-async function page_seconds(browser) {
-  const page = await browser.open(`${page_url}?run=benchmark`);
-  await page.wait_for(`document.getElementById('phase').textContent === 'Done.'`, 120_000);
-  const report = await page.value(`document.getElementById('report').textContent`);
-  await page.close();
-  return Number(/^timed interval: ([0-9.]+) ms/.exec(report)[1]) / 1000;
+function allowed_cpus(pid) {
+  try {
+    return /^Cpus_allowed_list:\s*(\S+)$/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1];
+  } catch {
+    return null;  // gone already
+  }
 }
 
 // The processes under `pid`, itself included.
@@ -64,53 +95,180 @@ function tree(pid) {
   return all;
 }
 
-function largest_resident(pid) {
-  let largest = 0;
-  for (const p of tree(pid)) {
-    try {
-      const m = /^VmRSS:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/status`, 'utf8'));
-      largest = Math.max(largest, m ? Number(m[1]) * 1024 : 0);
-    } catch {
-      // gone already
+// Whether process `pid` still exists (a zombie counts as gone: it runs nothing).
+function alive(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, 'utf8'));
+  } catch {
+    return false;
+  }
+}
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Every browser process seen so far, to make sure none is left when native or Node runs.
+const browser_pids = new Set();
+async function no_browser_left() {
+  for (let tries = 0; tries < 200; ++tries) {
+    if (![...browser_pids].some(alive)) {
+      return true;
     }
+    await pause(50);
   }
-  return largest;
+  process.stderr.write(`browser processes still there: ${[...browser_pids].filter(alive).map((p) => `${p} ${readFileSync(`/proc/${p}/cmdline`, 'latin1').slice(0, 80)}`).join('; ')}\n`);
+  return false;
 }
 
-async function verify_peak(browser) {
-  const page = await browser.open(page_url);
-  await page.wait_for(`document.getElementById('verify')?.disabled === false`, 60_000);
-  let peak = 0;
-  const sampler = setInterval(() => (peak = Math.max(peak, largest_resident(browser.pid))), 50);
-  await page.value(`document.getElementById('verify').click()`);
-  await page.wait_for(`document.getElementById('phase').textContent === 'Verified.'`, 240_000);
-  clearInterval(sampler);
-  const verdict = await page.value(`document.querySelector('#report .line .text').textContent`);
-  await page.close();
-  return { peak, verdict };
+// Runs `program` with `args`; calls on_stderr(chunk, now) as standard error comes. Resolves to
+// { status, stdout, stderr, pid }.
+function run(program, args, on_stderr = () => {}) {
+  return new Promise((done, fail) => {
+    const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (b) => (stdout += b));
+    child.stderr.on('data', (b) => {
+      on_stderr(b.toString('latin1'), performance.now());
+      stderr += b;
+    });
+    child.on('error', fail);
+    child.on('close', (status) => done({ status, stdout, stderr, pid: child.pid }));
+  });
 }
 
-const browsers = [];
-for (const name of chosen) {
-  browsers.push(await launch(name));
+const verify = join(options.native, 'trivelox-verify');
+const verify_args = ['--json', '--rounds', '3', '--seconds', '0'];
+const wasm = join(options.wasm, 'trivelox.wasm');
+const page = join(options.wasm, 'trivelox.html');
+
+const places = {
+  native: {
+    what: "trivelox-verify's one-core rounds (median of 3), the loop alone",
+    command: `${verify} ${verify_args.join(' ')}`,
+    missing: existsSync(verify) ? null : `${verify} not found`,
+    version: null,
+    time: async () => {
+      const { status, stdout } = await run(verify, verify_args);
+      const report = JSON.parse(stdout);
+      if (status !== 0 || report.verdict !== 'PASS') {
+        throw new Error(`${verify} exited ${status}, verdict ${report.verdict}`);
+      }
+      places.native.version = `${report.build.compiler}, ${report.build.architecture}`;
+      return triangles / median(report.timing.one_core_rounds);
+    },
+  },
+  node: {
+    what: 'from the first progress dot to the result line, read through a pipe, x 2000/1999',
+    command: `${process.execPath} ${runner} ${wasm}`,
+    missing: existsSync(wasm) ? null : `${wasm} not found`,
+    version: `Node ${process.version}, V8 ${process.versions.v8}`,
+    time: async () => {
+      let first_dot = null;
+      let result = null;
+      let text = '';
+      const { status } = await run(process.execPath, [runner, wasm], (chunk, now) => {
+        if (first_dot === null && chunk.includes('.')) {
+          first_dot = now;
+        }
+        text += chunk;
+        if (result === null && /render up to \d+ triangles/.test(text)) {
+          result = now;
+        }
+      });
+      if (status !== 0 || first_dot === null || result === null) {
+        throw new Error(`${wasm} under the runner exited ${status} without its dots and result`);
+      }
+      return (result - first_dot) / 1000 * frames / (frames - 1);
+    },
+  },
+};
+
+const { launch } = engine_names.length ? await import('./engines.mjs') : { launch: null };
+for (const name of engine_names) {
+  places[name] = {
+    what: "the page's timed interval of a benchmark run, after its warm-up",
+    command: `${pathToFileURL(resolve(page)).href}?run=benchmark`,
+    missing: existsSync(page) ? null : `${page} not found`,
+    version: null,
+    cpus: new Set(),
+    time: async () => {
+      const browser = await launch(name);
+      const watch = () => {
+        for (const pid of tree(browser.pid)) {
+          browser_pids.add(pid);
+          places[name].cpus.add(allowed_cpus(pid) ?? 'gone');
+        }
+      };
+      try {
+        const tab = await browser.open(places[name].command);
+        watch();
+        const phase = `document.getElementById('phase').textContent`;
+        await tab.wait_for(`${phase} === 'Done.' || ${phase}.startsWith('Error')`, 120_000);
+        watch();
+        const report = await tab.value(`[${phase}, document.querySelector('#benchmark-report .line > .text')?.textContent]`);
+        if (report[0] !== 'Done.') {
+          throw new Error(`the page says ${report[0]}`);
+        }
+        places[name].version ??= await browser.version();
+        await tab.close();
+        return Number(/^timed interval: ([0-9.]+) ms/.exec(report[1])[1]) / 1000;
+      } finally {
+        await browser.close();
+      }
+    },
+  };
 }
-const times = { native: [], node: [], ...Object.fromEntries(chosen.map((n) => [n, []])) };
-for (let i = 0; i < runs; ++i) {  // interleaved, so that the machine's load falls on all of them
-  times.native.push(native_seconds());
-  times.node.push(node_seconds());
-  for (const browser of browsers) {
-    times[browser.name].push(await page_seconds(browser));
+
+const own_cpus = allowed_cpus('self');
+const names = Object.keys(places);
+const seconds = Object.fromEntries(names.map((n) => [n, []]));
+let alone = true;  // no browser process left at any native or Node turn
+for (let round = 0; round < rounds; ++round) {
+  for (let k = 0; k < names.length; ++k) {
+    const name = names[(round + k) % names.length];
+    const place = places[name];
+    if (place.missing) {
+      seconds[name].push(null);
+      continue;
+    }
+    if (name === 'native' || name === 'node') {
+      alone = (await no_browser_left()) && alone;
+    }
+    try {
+      seconds[name].push(await place.time());
+    } catch (e) {
+      place.missing = `round ${round + 1}: ${e.message.split('\n')[0]}`;
+      seconds[name].push(null);
+    }
+    process.stderr.write(`round ${round + 1}/${rounds} ${name}: ` +
+                         `${seconds[name].at(-1) === null ? place.missing : (seconds[name].at(-1) * 1000).toFixed(1) + ' ms'}\n`);
   }
 }
-const native = median(times.native);
-for (const [name, values] of Object.entries(times)) {
-  const m = median(values);
-  console.log(`${name.padEnd(9)} median ${(m * 1000).toFixed(1)} ms per 2000 frames ` +
-              `(${(m / 4e6 * 1e9).toFixed(1)} ns per triangle pass), ${(m / native).toFixed(2)} x native; ` +
-              `runs: ${values.map((v) => (v * 1000).toFixed(0)).join(' ')}`);
+
+const summary = (values) => {
+  const timed = values.filter((v) => v !== null);
+  return timed.length ? { median: median(timed), lowest: Math.min(...timed), highest: Math.max(...timed) } : null;
+};
+const result = { cpus: own_cpus, rounds, frames, native_and_node_alone: alone, places: {} };
+for (const name of names) {
+  const place = places[name];
+  const ratios = seconds[name].map((s, i) => (s === null || seconds.native[i] === null ? null : s / seconds.native[i]));
+  const whole = seconds[name].every((s) => s !== null);
+  result.places[name] = {
+    what: place.what, command: place.command, version: place.version,
+    missing: place.missing,
+    seconds: whole ? seconds[name] : null,
+    seconds_summary: whole ? summary(seconds[name]) : null,
+    ratios: whole ? ratios : null,
+    ratio_summary: whole ? summary(ratios) : null,
+    tree_cpus: place.cpus ? [...place.cpus] : [own_cpus],
+  };
 }
-for (const browser of browsers) {
-  const { peak, verdict } = await verify_peak(browser);
-  console.log(`${browser.name.padEnd(9)} Verify: ${verdict}; largest process ${(peak / 2 ** 20).toFixed(0)} MiB`);
-  await browser.close();
+process.stdout.write(JSON.stringify(result, null, 2) + '\n');
+for (const [name, p] of Object.entries(result.places)) {
+  process.stderr.write(p.seconds_summary === null ? `${name.padEnd(9)} not measured: ${p.missing}\n`
+      : `${name.padEnd(9)} ${(p.seconds_summary.median * 1000).toFixed(1)} ms per ${frames} frames, ` +
+        `${p.ratio_summary.median.toFixed(3)} x native (${p.ratio_summary.lowest.toFixed(3)} to ` +
+        `${p.ratio_summary.highest.toFixed(3)}); ${p.version}\n`);
 }
+process.exitCode = result.places.native.seconds === null ? 1 : 0;

@@ -33,7 +33,7 @@
 // it was not, 2 on a usage error.
 import { spawn } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
 
@@ -41,6 +41,8 @@ const frames = 2000;
 const triangles = 2000 * frames;
 const here = dirname(fileURLToPath(import.meta.url));
 const runner = resolve(here, '../../cmake/wasi-run.mjs');
+// A path as a reader would type it here: relative to the current folder.
+const typed = (path) => relative(process.cwd(), path) || '.';
 
 let options;
 try {
@@ -159,7 +161,7 @@ const places = {
   },
   node: {
     what: 'from the first progress dot to the result line, read through a pipe, x 2000/1999',
-    command: `${process.execPath} ${runner} ${wasm}`,
+    command: `node ${typed(runner)} ${typed(wasm)}`,
     missing: existsSync(wasm) ? null : `${wasm} not found`,
     version: `Node ${process.version}, V8 ${process.versions.v8}`,
     time: async () => {
@@ -187,7 +189,8 @@ const { launch } = engine_names.length ? await import('./engines.mjs') : { launc
 for (const name of engine_names) {
   places[name] = {
     what: "the page's timed interval of a benchmark run, after its warm-up",
-    command: `${pathToFileURL(resolve(page)).href}?run=benchmark`,
+    url: `${pathToFileURL(resolve(page)).href}?run=benchmark`,
+    command: `${typed(page)}?run=benchmark, in ${name} (tests/browser/engines.mjs)`,
     missing: existsSync(page) ? null : `${page} not found`,
     version: null,
     cpus: new Set(),
@@ -200,7 +203,7 @@ for (const name of engine_names) {
         }
       };
       try {
-        const tab = await browser.open(places[name].command);
+        const tab = await browser.open(places[name].url);
         watch();
         const phase = `document.getElementById('phase').textContent`;
         await tab.wait_for(`${phase} === 'Done.' || ${phase}.startsWith('Error')`, 120_000);

@@ -109,11 +109,16 @@ for title, absent in missing.items():
         else:
             check(all(number.match(c) for c in cells[:2]), f"{title}: {folder} gives {cells}")
 node_row = [line for line in out.splitlines() if line.startswith("| node |")]
-check(len(node_row) == 1 and f"not measured: {empty}/trivelox.wasm not found" in node_row[0]
-      and not re.search(r"\| [0-9.]+ \(", node_row[0]), f"Node without its module gives {node_row}")
 native_row = [line for line in out.splitlines() if line.startswith("| native |")]
-check(len(native_row) == 1 and re.search(r"\| [0-9.]+ \([0-9.]+ to [0-9.]+\) \| 1\.000 ", native_row[0]),
-      f"native gives {native_row}")
+if shutil.which("node"):
+    check(len(node_row) == 1 and f"not measured: {empty}/trivelox.wasm not found" in node_row[0]
+          and not re.search(r"\| [0-9.]+ \(", node_row[0]), f"Node without its module gives {node_row}")
+    check(len(native_row) == 1
+          and re.search(r"\| [0-9.]+ \([0-9.]+ to [0-9.]+\) \| 1\.000 ", native_row[0]),
+          f"native gives {native_row}")
+else:
+    check(not node_row and not native_row and "Not measured: node not found." in out,
+          "without node, the engines' figures are not said to be not measured")
 check("The browsers were not measured (`--no-browsers`)." in out, "the browsers' absence not said")
 
 # The data say the same: nothing planted has a figure.

@@ -195,6 +195,10 @@ function run_timer() {
   };
 }
 
+// The tests' failed program (the page's ?exit=N): each timed run of the benchmark, its work done
+// as always, ends with this exit status when the program's own is 0.
+let timed_exit = 0;
+
 // One run of the benchmark; `show(bytes)` takes its console output. Returns its status, the
 // seconds of its timed interval, its laps, the figure it printed (0 if none) and the interval's
 // ends on the shared time line (performance.timeOrigin + performance.now(), in milliseconds).
@@ -203,7 +207,7 @@ function benchmark_run(module, show) {
   let last = '';
   const decoder = new TextDecoder();
   const sinks = { 1: discard, 2: (bytes) => (timer.on_write(), (last = decoder.decode(bytes)), show(bytes)) };
-  const status = run_command(module, [], sinks, timer.on_clock);
+  const status = run_command(module, [], sinks, timer.on_clock) || timed_exit;
   const printed = /render up to (\d+) triangles per second/.exec(last);
   return { status, seconds: timer.seconds(), laps: timer.laps, figure: printed ? Number(printed[1]) : 0,
            start: performance.timeOrigin + timer.start(), end: performance.timeOrigin + timer.end() };
@@ -442,6 +446,7 @@ onmessage = ({ data }) => {
   try {
     if (data.ask === 'load') {
       clock.set(data.clock);
+      timed_exit = Number(data.exit) || 0;
       programs = {};
       for (const [name, base64] of Object.entries(data.modules)) {
         const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
@@ -460,6 +465,7 @@ onmessage = ({ data }) => {
     } else if (data.ask === 'pace-load') {
       // One of the workers of every-core timing: the page's compiled module, warmed up here.
       clock.set(data.clock);
+      timed_exit = Number(data.exit) || 0;
       programs = { benchmark: { name: 'trivelox', code: data.module } };
       run_command(programs.benchmark, [], { 1: discard, 2: discard });
       postMessage({ kind: 'ready' });

@@ -14,6 +14,7 @@ import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { chart_in, check_chart } from './chart_check.mjs';
 import { launch, NoAnswer } from './engines.mjs';
 
 const engine = process.env.TRIVELOX_ENGINE;
@@ -238,6 +239,42 @@ async function check_run(page, kind) {
   }
   assert.equal(await page.value(`document.querySelectorAll('#${kind}-chart svg rect.bar').length`), 50,
                'the chart of the run\'s 50 laps');
+  await laps_drawn(page, kind);
+}
+
+// The chart in the element `id`, its geometry checked against its figures (chart_check.mjs): its
+// timer step the one the test set (`step`), else the one its note gives, to the note's digits.
+async function check_drawn(page, id, { step, ...options }) {
+  const chart = await page.value(chart_in(`#${id}`));
+  const noted = /steps by ([0-9.]+) ms/.exec(await page.value(`document.querySelector('#${id} .note')?.textContent ?? ''`));
+  if (step !== undefined) {
+    assert.equal(noted ? Number(noted[1]) : 0, step, `${id}: the step the note gives`);
+  }
+  const digits = noted?.[1].split('.')[1]?.length ?? 0;
+  check_chart(chart, { step: step ?? (noted ? Number(noted[1]) : 0),
+                       step_half: step === undefined && noted ? 0.5 * 10 ** -digits : 0, what: id, ...options });
+  return chart;
+}
+
+// A run's chart of its 50 laps.
+const laps_drawn = (page, kind, options = {}) =>
+  check_drawn(page, `${kind}-chart`, { count: 50, x_ticks: [1, 25, 50], ...options });
+
+// On the tests' clock the laps add up to the run's timed interval: `ms` as the report gives it,
+// `half` its last digit's half, and 0.1 ms for where the laps begin and end (the writes of the
+// first dot and of the result, just after the interval's first reading and its last).
+async function laps_add_up(page, kind, ms, half) {
+  const laps = (await laps_drawn(page, kind)).bars.map((b) => b.value);
+  const sum = laps.reduce((a, b) => a + b, 0);
+  assert.ok(Math.abs(sum - ms) <= half + 0.1, `${kind}: the laps add up to ${sum} ms, the run's interval is ${ms} ms`);
+}
+
+// Every core's chart: a bar for each number of workers, the first the report's pace on one, the
+// last its pace on all of them (in millions, to the report's whole triangles per second).
+async function cores_drawn(page, count) {
+  const [one, all] = (await page.value(report_lines('cores'))).map((l) => Number(/ ([0-9]+) triangles per second/.exec(l)[1]));
+  const values = Array.from({ length: count }, (_, i) => (i === 0 ? one / 1e6 : i === count - 1 ? all / 1e6 : undefined));
+  await check_drawn(page, 'cores-chart', { count, values, within: 0.5e-6 });
 }
 
 const report_table = JSON.parse(readFileSync(new URL('../../tools/report_fields.json', import.meta.url), 'utf8'));
@@ -394,6 +431,7 @@ if (launches > 0) {
         await page.wait_for(`${phase_is('Timed on every core.')} || document.getElementById('phase').textContent.startsWith('Error')`,
                             240_000);
         assert.deepEqual(await page.value(empty_boxes), [], 'after Every core');
+        await cores_drawn(page, threads);
         const after_cores = await page.value(shown);
         assert.deepEqual([after_cores.benchmark, after_cores.verify], [after_run.benchmark, after_verify.verify]);
         // Run again: its own result is new, the others stay.
@@ -425,6 +463,7 @@ if (launches > 0) {
     assert.deepEqual(await page.value(overflowing), [], 'after Verify');
     await screenshot(page, 'phone-verify');
     await click(page, 'cores', 'Timed on every core.');
+    await cores_drawn(page, Math.min(2, await page.value('navigator.hardwareConcurrency')));
     await page.value(`(document.getElementById('compare-text').value = ${JSON.stringify(JSON.stringify(native))},
                        document.getElementById('compare-button').click(), true)`);
     await page.wait_for(`document.querySelector('#compare-table table') !== null`, 10_000);
@@ -436,10 +475,11 @@ if (launches > 0) {
     await page.close();
   });
 
-  page_test('the score, steady and busy, made so by the tests\' clock: one worker, two, and rounds that disagree',
-       async () => {
+  page_test('the score, steady and busy, made so by the tests\' clock: one worker, two, rounds that disagree, ' +
+            'and a failed timed run', async () => {
     const fast = 'clock=fake&seconds=0&run=verify';
-    // The fake clock gives every round the same time; ?uneven=10 makes every other round's run 10 % longer.
+    // The fake clock gives every round the same time; ?uneven=10 makes every other round's run 10 % longer,
+    // and ?exit=3 each timed run end with exit status 3.
     const spread = ((1 - 1 / 1.1) * 100).toFixed(1);
     for (const c of [
       { query: `${fast}&rounds=3&workers=2`, threads: 2, speed_up: '2.00', busy: null },
@@ -449,6 +489,7 @@ if (launches > 0) {
               '(more than 3 %): the machine was busy, and the score may be low' },
       { query: `${fast}&workers=1&uneven=10&rounds=5`, threads: 1, speed_up: '1.00',
         busy: `busy: the one-core rounds were ${spread} % apart (more than 3 %): the machine was busy, and the score may be low` },
+      { query: `${fast}&rounds=3&workers=2&exit=3`, threads: 2, speed_up: '2.00', busy: null, exit: 3 },
     ]) {
       const page = await open(pathToFileURL(page_file).href, `?${c.query}`, undefined, 'Verified.');
       const lines = await page.value(report_lines('verify'));
@@ -457,7 +498,28 @@ if (launches > 0) {
       check_lines(lines, report);
       assert.equal(report.timing.speed_up.toFixed(2), c.speed_up, c.query);
       assert.equal(report.timing.busy, c.busy !== null, c.query);
-      assert.equal(lines[1], c.busy ?? 'PASS: all 2000 frames match the known-good digests', c.query);
+      // The verdict's lines: PASS, or after a failed timed run FAIL and what failed, no line gainsaying another.
+      const verdict = c.exit
+          ? ['FAIL: 0 of 2000 frames differ from the known-good digests',
+             `failed: the timed run, with exit status ${c.exit}; every frame and the whole run match the known-good digests`,
+             `whole run SHA-256: ${whole_run} (known good)`, `exit status: trivelox-trace 0, trivelox ${c.exit}`]
+          : ['PASS: all 2000 frames match the known-good digests', `whole run SHA-256: ${whole_run} (known good)`];
+      assert.equal(lines[1], c.busy ?? verdict[0], c.query);
+      assert.deepEqual(lines.slice(c.busy ? 2 : 1, (c.busy ? 2 : 1) + verdict.length), verdict, c.query);
+      assert.equal(report.verdict, c.exit ? 'FAIL' : 'PASS', c.query);
+      assert.equal(await page.value(`document.querySelector('#verify-report .line.${c.exit ? 'fail' : 'pass'} .text').textContent`),
+                   verdict[0], c.query);
+      // The chart's laps are the median round's (the odd rounds' are 10 % longer with ?uneven=10).
+      const ticks = Number(/^timed run: +([0-9.]+) ticks in the median round/m.exec(lines.join('\n'))[1]);
+      await laps_add_up(page, 'verify', ticks * 10, 0.5);
+      if (c.exit) {
+        await screenshot(page, 'desktop-failed-run');
+        // Run after it: its console and report as always, the status line its exit status.
+        await click(page, 'run', `Done: exit status ${c.exit}.`);
+        await check_run(page, 'benchmark');
+        const interval = Number(/^timed interval: ([0-9.]+) ms/.exec((await page.value(report_lines('benchmark')))[0])[1]);
+        await laps_add_up(page, 'benchmark', interval, 0.05);
+      }
       if (c.busy) {
         assert.equal(await page.value(`document.querySelector('#verify-report .line.busy .text').textContent`), c.busy);
         await screenshot(page, `desktop-busy-${c.threads}`);
@@ -616,6 +678,7 @@ if (launches > 0) {
       assert.match(await page.value(`document.querySelector('#benchmark-chart .note').textContent`),
                    /^This browser’s timer steps by 1\.0 ms here, .* Bars that differ by a step show the timer, not an unsteady machine\.$/);
       assert.deepEqual(await page.value(small_text), [], name);
+      await laps_drawn(page, 'benchmark', { step: 1 });
       await screenshot(page, `${name}-coarse-timer`, '#benchmark-chart');
       await page.close();
     }
@@ -628,10 +691,13 @@ if (launches > 0) {
     assert.ok(await many.value(`document.querySelectorAll('#benchmark-chart line.step').length`) >= 1);
     assert.match(await many.value(`document.querySelector('#benchmark-chart .note').textContent`),
                  /^This browser’s timer steps by 0\.25 ms here, /);
+    await laps_drawn(many, 'benchmark', { step: 0.25 });
     await many.close();
     // A fine timer draws the laps as they are.
     const page = await open(pathToFileURL(page_file).href, '?clock=fake&run=benchmark', undefined, 'Done.');
     assert.equal(await page.value(`document.querySelectorAll('#benchmark-chart rect.band, #benchmark-chart .note').length`), 0);
+    const interval = Number(/^timed interval: ([0-9.]+) ms/.exec((await page.value(report_lines('benchmark')))[0])[1]);
+    await laps_add_up(page, 'benchmark', interval, 0.05);
     await page.close();
   });
 
@@ -641,6 +707,7 @@ if (launches > 0) {
     assert.match(report[0], /^pace: {9}[1-9][0-9]* triangles per second on one core, in the frame loop alone$/);
     assert.match(report[1], /^all CPUs: {5}[1-9][0-9]* triangles per second on 2 workers at once, [0-9]+\.[0-9]{2} times one core$/);
     assert.equal(await page.value(`document.querySelectorAll('#cores-chart svg rect.bar').length`), 2);
+    await cores_drawn(page, 2);
     assert.deepEqual(await page.value(empty_boxes), []);
     await page.close();
   });

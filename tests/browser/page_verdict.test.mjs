@@ -1,6 +1,8 @@
 // The page's verdict under Node, from the worker's own code and the page maker: which frame it
 // names when several differ, a short trace, a module that exits with a failure, a timed interval
-// that starts at the clock edge, and known digests without the whole run's.
+// that starts at the clock edge, and known digests without the whole run's. And the page's own
+// functions: the score, the verdict's lines, the pace of workers together, the charts' geometry,
+// the reports it reads and keeps.
 //
 //   TRIVELOX_WEB=<the web folder> node --test page_verdict.test.mjs
 import assert from 'node:assert/strict';
@@ -9,6 +11,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
+import { check_chart, read_chart } from './chart_check.mjs';
 
 const web = process.env.TRIVELOX_WEB ?? new URL('../../web', import.meta.url).pathname;
 const code = readFileSync(join(web, 'worker.js'), 'utf8');
@@ -129,19 +132,21 @@ test('the fineness counts whole ticks, truncated, and the pace the time itself',
 });
 
 // The page's own functions, taken from page.html by name (each a top-level function of its script,
-// which ends where its indentation closes it), evaluated together.
-function page_functions(...names) {
+// which ends where its indentation closes it), evaluated together with the names in `scope`.
+function page_functions_in(scope, ...names) {
   const page = readFileSync(join(web, 'page.html'), 'utf8');
   const sources = names.map((name) => {
     const source = new RegExp(`\\n( *)function ${name}\\([\\s\\S]*?\\n\\1\\}\\n`).exec(page);
     assert.ok(source, `page.html has its ${name} function`);
     return source[0];
   });
-  return new Function(`${sources.join('\n')}; return { ${names.join(', ')} };`)();
+  return new Function(...Object.keys(scope), `${sources.join('\n')}; return { ${names.join(', ')} };`)(
+      ...Object.values(scope));
 }
-const { score_of, json_report, parse_report, kept_entries, compare_rows, engine_of } = page_functions(
-    'median', 'spread_percent', 'score_of', 'json_report', 'report_problem', 'parse_report', 'kept_entries',
-    'compare_rows', 'engine_of');
+const page_functions = (...names) => page_functions_in({}, ...names);
+const { score_of, json_report, parse_report, kept_entries, compare_rows, engine_of, together, fill, verdict_lines } =
+    page_functions('median', 'spread_percent', 'score_of', 'json_report', 'report_problem', 'parse_report',
+                   'kept_entries', 'compare_rows', 'engine_of', 'together', 'fill', 'verdict_lines');
 const report_table = JSON.parse(readFileSync(new URL('../../tools/report_fields.json', import.meta.url), 'utf8'));
 const native = JSON.parse(readFileSync(new URL('fixtures/trivelox-verify-x86_64.json', import.meta.url), 'utf8'));
 const close_to = (actual, expected, what) =>
@@ -335,5 +340,103 @@ test('the engine is named from the user agent', () => {
     ['curl/8.0', 'an engine that does not name itself'],
   ]) {
     assert.equal(engine_of(agent), engine, agent);
+  }
+});
+
+test('workers at once: the time from the first start to the last end, and every worker\'s triangles over it', () => {
+  // Milliseconds on the shared time line; 1000 triangles a worker.
+  const cases = [
+    { what: 'one worker', intervals: [{ start: 5000, end: 5250 }], seconds: 0.25, pace: 4000 },
+    { what: 'two, side by side', intervals: [{ start: 0, end: 500 }, { start: 0, end: 500 }], seconds: 0.5, pace: 4000 },
+    { what: 'the second started later', intervals: [{ start: 0, end: 400 }, { start: 100, end: 500 }],
+      seconds: 0.5, pace: 4000 },
+    { what: 'the first listed started last', intervals: [{ start: 100, end: 500 }, { start: 0, end: 400 }],
+      seconds: 0.5, pace: 4000 },
+    { what: 'the first to start ended last', intervals: [{ start: 0, end: 1000 }, { start: 200, end: 300 }],
+      seconds: 1, pace: 2000 },
+    { what: 'three, one after another', intervals: [{ start: 0, end: 100 }, { start: 200, end: 300 }, { start: 100, end: 200 }],
+      seconds: 0.3, pace: 10000 },
+  ];
+  for (const c of cases) {
+    const t = together(c.intervals, 1000);
+    close_to(t.seconds, c.seconds, `${c.what}: seconds`);
+    close_to(t.triangles_per_second, c.pace, `${c.what}: triangles per second`);
+  }
+});
+
+test('the verdict\'s lines say what failed, and none contradicts another', () => {
+  const sentence = (name, values) => fill(report_table.sentences[name], values);
+  const known_good = digest(99999);
+  const other = digest(7);
+  const pass = { verdict: 'PASS', frames: 2000, differing_frames: 0, first_differing_frame: null,
+                 whole_run_sha256: known_good, known_good_whole_run_sha256: known_good, trace_status: 0,
+                 benchmark_status: 0 };
+  const passed = ['PASS: all 2000 frames match the known-good digests', '', 'pass'];
+  const failed = (n) => [`FAIL: ${n} of 2000 frames differ from the known-good digests`, '', 'fail'];
+  const known_line = [`whole run SHA-256: ${known_good} (known good)`, known_good];
+  const other_line = [`whole run SHA-256: ${other}, known good: ${known_good}`, other];
+  const matching = 'every frame and the whole run match the known-good digests';
+  const cases = [
+    { what: 'a pass', values: pass, lines: [passed, known_line] },
+    { what: 'frame 7 differs', values: { ...pass, verdict: 'FAIL', differing_frames: 3, first_differing_frame: 7,
+                                         whole_run_sha256: other },
+      lines: [failed(3), 'first frame that differs: 7', other_line] },
+    { what: 'frame 0 differs', values: { ...pass, verdict: 'FAIL', differing_frames: 1, first_differing_frame: 0,
+                                         whole_run_sha256: other },
+      lines: [failed(1), 'first frame that differs: 0', other_line] },
+    { what: 'the whole run alone', values: { ...pass, verdict: 'FAIL', whole_run_sha256: other },
+      lines: [failed(0), 'every frame matches, but the whole run does not', other_line] },
+    { what: 'the timed run failed', values: { ...pass, verdict: 'FAIL', benchmark_status: 3 },
+      lines: [failed(0), `failed: the timed run, with exit status 3; ${matching}`, known_line,
+              'exit status: trivelox-trace 0, trivelox 3'] },
+    { what: 'the trace run failed', values: { ...pass, verdict: 'FAIL', trace_status: 1 },
+      lines: [failed(0), `failed: the trace run, with exit status 1; ${matching}`, known_line,
+              'exit status: trivelox-trace 1, trivelox 0'] },
+    { what: 'both failed', values: { ...pass, verdict: 'FAIL', trace_status: 1, benchmark_status: 3 },
+      lines: [failed(0), `failed: the timed run, with exit status 3, and the trace run, with exit status 1; ${matching}`,
+              known_line, 'exit status: trivelox-trace 1, trivelox 3'] },
+    { what: 'the timed run failed and the whole run differs',
+      values: { ...pass, verdict: 'FAIL', benchmark_status: 3, whole_run_sha256: other },
+      lines: [failed(0), 'every frame matches, but the whole run does not', other_line,
+              'exit status: trivelox-trace 0, trivelox 3'] },
+    { what: 'the timed run failed and frame 1999 differs',
+      values: { ...pass, verdict: 'FAIL', benchmark_status: 3, differing_frames: 1, first_differing_frame: 1999,
+                whole_run_sha256: other },
+      lines: [failed(1), 'first frame that differs: 1999', other_line, 'exit status: trivelox-trace 0, trivelox 3'] },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(verdict_lines(sentence, c.values), c.lines, c.what);
+  }
+});
+
+// The page's chart, drawn into a tree of the DOM's shape, and read back as the browser tests read
+// it from the page.
+const fake_document = {
+  createElementNS: (space, name) => {
+    const attributes = new Map();
+    return { localName: name, children: [], textContent: '', setAttribute: (key, value) => attributes.set(key, String(value)),
+             getAttribute: (key) => attributes.get(key) ?? null, appendChild(child) { this.children.push(child); } };
+  },
+};
+const { chart } = page_functions_in({ document: fake_document, svg_space: 'http://www.w3.org/2000/svg' }, 'svg', 'chart');
+
+test('the charts: bars on the y labels\' scale, each in its place, the axis a tenth past the tallest', () => {
+  const laps = (f) => Array.from({ length: 50 }, (_, i) => [i + 1, f(i)]);
+  const cases = [
+    { what: 'the pace on 1 to 4 workers', points: [[1, 19.9], [2, 39.1], [3, 55], [4, 76.4]], width: 600 },
+    { what: 'past 100 on the y axis', points: [[1, 20], [2, 41], [3, 62], [4, 80], [5, 101], [6, 120]], width: 600 },
+    { what: 'past 1000, at a phone\'s width', points: [[1, 95], [2, 740], [3, 1500]], width: 260 },
+    { what: 'one worker', points: [[1, 7]], width: 600 },
+    { what: 'laps on a fine timer', points: laps((i) => 4 + (i % 7) * 0.1), width: 600, x_ticks: [1, 25, 50] },
+    { what: 'laps of 4 or 5 steps of 1 ms', points: laps((i) => (i % 3 === 0 ? 5.4 : 4.2)), width: 260, step: 1,
+      x_ticks: [1, 25, 50] },
+    { what: 'laps of 16 steps of 0.25 ms', points: laps(() => 4), width: 600, step: 0.25, x_ticks: [1, 25, 50] },
+    { what: 'a lap under half a step', points: laps((i) => (i === 7 ? 0.4 : 3)), width: 600, step: 1,
+      x_ticks: [1, 25, 50] },
+  ];
+  for (const c of cases) {
+    const drawn = chart('title', 'x', 'y', c.points, { width: c.width, step: c.step, x_ticks: c.x_ticks });
+    check_chart(read_chart(drawn), { count: c.points.length, step: c.step, values: c.points.map(([, y]) => y),
+                                     x_ticks: c.x_ticks, what: c.what });
   }
 });

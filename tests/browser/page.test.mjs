@@ -186,10 +186,11 @@ const small_text = `(() => {
 
 async function click(page, id, phase) {
   await page.wait_for(`document.getElementById('${id}')?.disabled === false`, 60_000);
-  // The click disables the buttons at once; they are enabled again when the run has ended.
+  // The click disables the buttons at once; they are enabled again when the run has ended, its
+  // status line said.
   await page.value(`document.getElementById('${id}').click()`);
-  await page.wait_for(`document.getElementById('${id}').disabled === false && (${phase_is(phase)} || ` +
-                      `document.getElementById('phase').textContent.startsWith('Error'))`, 240_000);
+  await page.wait_for(`document.getElementById('${id}').disabled === false && ` +
+                      `!document.getElementById('phase').textContent.endsWith('\u2026')`, 240_000);
   assert.equal(await page.value(text_of('phase')), phase);
 }
 

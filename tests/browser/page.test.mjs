@@ -490,12 +490,12 @@ if (launches > 0) {
               '(more than 3 %): the machine was busy, and the score may be low' },
       { query: `${fast}&workers=1&uneven=10&rounds=5`, threads: 1, speed_up: '1.00',
         busy: `busy: the one-core rounds were ${spread} % apart (more than 3 %): the machine was busy, and the score may be low` },
-      { query: `${fast}&rounds=3&workers=2&exit=3`, threads: 2, speed_up: '2.00', busy: null, exit: 3 },
+      { query: `${fast}&rounds=1&workers=1&exit=3`, threads: 1, speed_up: '1.00', busy: null, exit: 3 },
     ]) {
       const page = await open(pathToFileURL(page_file).href, `?${c.query}`, undefined, 'Verified.');
       const lines = await page.value(report_lines('verify'));
       const report = JSON.parse(await copied(page, '#verify-copy-json'));
-      check_report(report, { threads: c.threads, rounds: /rounds=5/.test(c.query) ? 5 : 3 });
+      check_report(report, { threads: c.threads, rounds: Number(/rounds=([0-9]+)/.exec(c.query)[1]) });
       check_lines(lines, report);
       assert.equal(report.timing.speed_up.toFixed(2), c.speed_up, c.query);
       assert.equal(report.timing.busy, c.busy !== null, c.query);

@@ -394,10 +394,17 @@ TEST(Verify, ValuesAreNamedInTheRecordsOrder) {
 
 // A system that refuses threads past a few (a limit on processes or memory): the run goes on with
 // those that started, and the report says how many could not. With none, nothing was measured on
-// all CPUs, and the report says so: no figure, no speed-up, no rounds, never 0.
+// all CPUs, and the report says so: no figure, no speed-up, no rounds, never 0. A refusal ends the
+// starting, also where the system would start the next one again (a limit reached for a moment):
+// a thread started after it would time the workload after the refused one, and its rounds and
+// frames would be counted for threads that never ran.
 std::atomic<int> threads_allowed{0};
+std::atomic<int> starts_asked{0};
+bool refuses_only_one = false;
 std::thread start_few(std::function<void()> work) {
-  if (threads_allowed.fetch_sub(1) <= 0) {
+  const int left = threads_allowed.fetch_sub(1);
+  starts_asked.fetch_add(1);
+  if (refuses_only_one ? left == 0 : left <= 0) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   }
   return std::thread(std::move(work));
@@ -405,10 +412,26 @@ std::thread start_few(std::function<void()> work) {
 
 TEST(Verify, ThreadsTheSystemRefusesAreLeftOutAndSaidSo) {
   const auto loads = std::make_unique<ThreadWorkload[]>(4);
-  for (int allowed : {2, 0}) {
+  const trace::EncodedRecord unprepared = trace::encode_record(loads[3].load.work);
+  const struct {
+    int allowed;
+    bool only_one;  // the system would start the threads after the refused one
+  } cases[] = {{2, false}, {0, false}, {1, true}, {0, true}};
+  for (const auto& c : cases) {
+    const std::string what =
+        std::to_string(c.allowed) + " allowed" + (c.only_one ? ", one refused" : "");
+    const int allowed = c.allowed;
     threads_allowed = allowed;
-    const RoundsAtOnce run = time_rounds_at_once({loads.get(), 4}, {}, 1, start_few);
-    EXPECT_EQ(run.threads.size(), std::size_t(allowed));
+    starts_asked = 0;
+    refuses_only_one = c.only_one;
+    const RoundsAtOnce run = time_rounds_at_once({loads.get(), 4}, {}, 2, start_few);
+    EXPECT_EQ(starts_asked, allowed + 1) << what << ": none asked for after the refusal";
+    ASSERT_EQ(run.threads.size(), std::size_t(allowed)) << what;
+    for (const Rounds& thread : run.threads) {
+      EXPECT_EQ(thread.seconds.size(), 2u) << what;
+    }
+    EXPECT_EQ(trace::encode_record(loads[3].load.work), unprepared)
+        << what << ": the last workload was never run";
     EXPECT_NE(run.refused, "");
     Findings f = found(Verdict{true, 0, -1, std::string(known_whole_run)}, 0.164, 4);
     f.pace.all_cpus = run;
@@ -426,9 +449,10 @@ TEST(Verify, ThreadsTheSystemRefusesAreLeftOutAndSaidSo) {
     EXPECT_EQ(t["all_cpus_threads"], allowed);
     EXPECT_EQ(t["all_cpus_threads_asked"], 4);
     EXPECT_EQ(t["all_cpus_threads_refused"], run.refused);
+    EXPECT_EQ(t["all_cpus_frames"], allowed * 2 * 2000) << what;
     for (const char* name : {"all_cpus_triangles_per_second", "speed_up", "all_cpus_rounds",
                              "all_cpus_spread_percent", "all_cpus_seconds", "all_cpus_pinned"}) {
-      EXPECT_EQ(t[name].is_null(), allowed == 0) << name << " with " << allowed << " threads";
+      EXPECT_EQ(t[name].is_null(), allowed == 0) << name << " with " << what;
     }
     EXPECT_GT(t["one_core_triangles_per_second"].get<double>(), 0);
   }
@@ -449,6 +473,22 @@ TEST(Verify, OneCpuGivesTheOneCoreScoreForAllOfThem) {
   EXPECT_EQ(t["all_cpus_triangles_per_second"], t["one_core_triangles_per_second"]);
   EXPECT_EQ(t["all_cpus_rounds"], t["one_core_rounds"]);
   EXPECT_EQ(t["all_cpus_frames"], 5 * 2000);
+}
+
+// The seconds the report gives are the ones measured, never the seconds asked for (--seconds, 1 by
+// default): on one CPU the one-core rounds' own, on many the threads' from their common start.
+TEST(Verify, TheReportGivesTheSecondsMeasured) {
+  const struct {
+    int threads;
+    double all_cpus_seconds;  // measured from their common start; on one CPU, unused
+    double expected;
+  } cases[] = {{1, 0, 5 * 0.1}, {2, 1.37, 1.37}, {4, 0.61, 0.61}};
+  for (const auto& c : cases) {
+    Findings f = found({true, 0, -1, std::string(known_whole_run)}, 0.1, c.threads);
+    f.pace.all_cpus.seconds = c.all_cpus_seconds;
+    const nlohmann::json t = nlohmann::json::parse(report(f, Format::json).text)["timing"];
+    EXPECT_DOUBLE_EQ(t["all_cpus_seconds"].get<double>(), c.expected) << c.threads << " threads";
+  }
 }
 
 // Rounds that disagree make the report say the machine was busy, in its text and its JSON.
@@ -643,6 +683,13 @@ TEST(Verify, ThisBuildSharingItsCpuWithABusyLoopSaysBusy) {
   EXPECT_EQ(t["busy"], true);
   EXPECT_LT(t["one_core_on_cpu_percent"].get<double>(), vouched_on_cpu_percent);
   EXPECT_EQ(t["all_cpus_threads"], 1);
+  // On one CPU the seconds given are its rounds' as measured, not the 0 asked for.
+  double measured = 0;
+  for (const nlohmann::json& round : t["one_core_rounds"]) {
+    measured += triangles_per_second(frame_count, 1) / round.get<double>();
+  }
+  EXPECT_GT(measured, 0.0);
+  EXPECT_NEAR(t["all_cpus_seconds"].get<double>(), measured, measured * 1e-9) << t;
 }
 
 }  // namespace

@@ -8,6 +8,13 @@
 #if !defined(_WIN32) && !defined(__wasi__)
 #include <sys/stat.h>
 #endif
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +28,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "affinity.h"
@@ -84,6 +92,87 @@ std::string file_of(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+// The bytes of frames [first, end) of the trace, as trivelox-trace writes them.
+std::string trace_bytes(int first, int end) {
+  const std::string path = trace_file("bytes.trace", first, end);
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  std::remove(path.c_str());
+  return bytes;
+}
+
+#if defined(__linux__)
+// A pipe whose writer, on a thread of its own, hands its bytes over in pieces the test chooses,
+// each one held back until the reader has taken every byte written before it: a read of the pipe
+// ends where each piece ends, whatever the machine's pace. The reader opens it by name, as a
+// shell's process substitution names one (/dev/fd/N). This process keeps its read end open until
+// the writer is done, so no write meets a pipe without a reader, and a reader that stops early
+// leaves the writer to end when the test is done with it (finish), not to wait for ever.
+class HeldPipeWriter {
+ public:
+  // `ends`: where each piece but the last ends, in increasing order; the last ends with `bytes`.
+  HeldPipeWriter(std::string bytes, std::vector<std::size_t> ends) {
+    int ends_of_pipe[2];
+    if (pipe(ends_of_pipe) != 0) {
+      return;
+    }
+    read_end_ = ends_of_pipe[0];
+    write_end_ = ends_of_pipe[1];
+    fcntl(write_end_, F_SETFL, fcntl(write_end_, F_GETFL) | O_NONBLOCK);
+    ends.push_back(bytes.size());
+    writer_ = std::thread([this, bytes = std::move(bytes), ends = std::move(ends)] {
+      std::size_t at = 0;
+      for (const std::size_t end : ends) {
+        while (!stop_ && !all_taken()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (!stop_ && at < end) {
+          const ssize_t n = write(write_end_, bytes.data() + at, end - at);
+          if (n > 0) {
+            at += std::size_t(n);
+          } else if (n < 0 && errno != EAGAIN) {
+            break;
+          } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+      }
+      close(write_end_);  // the end of the stream
+    });
+  }
+  HeldPipeWriter(const HeldPipeWriter&) = delete;
+  HeldPipeWriter& operator=(const HeldPipeWriter&) = delete;
+  ~HeldPipeWriter() { finish(); }
+
+  // The name the reader opens; "" when no pipe could be made.
+  std::string path() const { return read_end_ < 0 ? "" : "/dev/fd/" + std::to_string(read_end_); }
+
+  // Ends the writer, written all or not, and closes the pipe.
+  void finish() {
+    stop_ = true;
+    if (writer_.joinable()) {
+      writer_.join();
+    }
+    if (read_end_ >= 0) {
+      close(read_end_);
+      read_end_ = -1;
+    }
+  }
+
+ private:
+  bool all_taken() const {
+    int waiting = 0;
+    return ioctl(write_end_, FIONREAD, &waiting) == 0 && waiting == 0;
+  }
+
+  int read_end_ = -1;
+  int write_end_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread writer_;
+};
+#endif
+
 // One value one ulp off, as a wrong build would compute it; the values before it right.
 struct PlantedFault {
   int frame, triangle;
@@ -99,6 +188,21 @@ auto planting(const PlantedFault& fault) {
       r[fault.byte] ^= 1;
     }
   };
+}
+
+// The verdict's differing frame, `fault.frame`, looked up in `reference`, the trace at `path`:
+// its first differing value is the planted one, named with the file it came from.
+void expect_planted_value_found(ReferenceTrace& reference, Workload& load,
+                                const PlantedFault& fault, const std::string& path) {
+  Findings findings;
+  findings.verdict.first_differing_frame = fault.frame;
+  find_known_good_value(reference, load, findings, planting(fault));
+  EXPECT_EQ(findings.against_problem, "") << "frame " << fault.frame;
+  ASSERT_TRUE(findings.difference) << "frame " << fault.frame;
+  EXPECT_EQ(findings.difference->frame, fault.frame);
+  EXPECT_EQ(findings.difference->triangle, fault.triangle);
+  EXPECT_EQ(findings.difference->value, fault.value);
+  EXPECT_EQ(findings.difference->source, path);
 }
 
 // The verdict's first differing frame is the one the file is read for.
@@ -225,6 +329,108 @@ TEST(ReferenceTrace, APipeIsReadAsAStream) {
 #endif
 }
 
+// A read of a pipe may end anywhere, inside the first frame or the next, at a frame's end or a
+// byte before it: the reader goes on to the frame's end, and takes neither the bytes so far for a
+// whole frame nor their end for the stream's. Only where the stream itself ends inside a frame is
+// that frame missing, and said to be.
+TEST(ReferenceTrace, AReadFromAPipeThatEndsInsideAFrameIsContinued) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "this host has no pipe to hold a writer on";
+#else
+  const std::string frames = trace_bytes(3, 6);
+  constexpr std::size_t frame = bytes_per_frame;
+  const struct {
+    const char* what;
+    std::vector<std::size_t> ends;  // of each piece but the last
+    std::size_t written;            // bytes of the three frames written, then the stream ends
+    const char* problem;            // reading frame 5; "" when it is read
+  } cases[] = {
+      {"inside the first frame", {1000}, 3 * frame, ""},
+      {"inside the next frame", {frame + 1000}, 3 * frame, ""},
+      {"at a frame's end, then a byte before the next one's",
+       {frame, 2 * frame - 1},
+       3 * frame,
+       ""},
+      {"a byte at a time into the next frame", {frame + 1, frame + 2, frame + 3}, 3 * frame, ""},
+      {"the stream ends inside the frame asked for",
+       {2 * frame + 1000},
+       2 * frame + 2000,
+       "holds frames 3 to 4 and part of the next, not frame 5"},
+  };
+  for (const auto& c : cases) {
+    HeldPipeWriter writer(frames.substr(0, c.written), c.ends);
+    ASSERT_NE(writer.path(), "");
+    ReferenceTrace reference;
+    ASSERT_EQ(reference.open(writer.path()), "") << c.what;
+    EXPECT_EQ(reference.first_frame(), 3) << c.what;
+    std::vector<unsigned char> bytes;
+    const std::string problem = reference.read_frame(5, bytes);
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.what;
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), frames.substr(2 * frame)) << c.what;
+    } else {
+      EXPECT_TRUE(contains(problem, c.problem)) << c.what << ": " << problem;
+    }
+    writer.finish();
+  }
+#endif
+}
+
+// The verdict's differing frame read from a pipe, whichever of those the pipe holds it is (the
+// first, kept since the start, the one right after it, or one further on), is the one looked up,
+// and its first differing value named with the file's; none is taken for one that has passed.
+TEST(ReferenceTrace, ADifferingFrameFromAPipeIsNamed) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "this host has no pipe to hold a writer on";
+#else
+  const std::string frames = trace_bytes(1234, 1237);
+  constexpr PlantedFault further{1236, 7, 50, 12};
+  auto load = std::make_unique<Workload>();
+  for (const PlantedFault& fault : {planted_faults[0], planted_faults[1], further}) {
+    HeldPipeWriter writer(frames, {bytes_per_frame + 1000});
+    ASSERT_NE(writer.path(), "");
+    ReferenceTrace reference;
+    ASSERT_EQ(reference.open(writer.path()), "");
+    expect_planted_value_found(reference, *load, fault, writer.path());
+    writer.finish();
+  }
+#endif
+}
+
+// A file the system will not open is refused with the system's own reason: a UNIX socket, which
+// no open() takes (ENXIO), and a file that is not there; by the program too, before its run.
+TEST(ReferenceTrace, AFileTheSystemWillNotOpenIsRefusedWithTheSystemsReason) {
+#if !defined(__linux__)
+  GTEST_SKIP() << "this host has no UNIX socket to open";
+#else
+  const std::string socket_path = temporary_path("socket");
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path) << socket_path;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {{socket_path, ENXIO}, {temporary_path("not-there.trace"), ENOENT}};
+  for (const auto& c : cases) {
+    const std::string reason = "cannot open '" + c.path + "': " + std::strerror(c.error);
+    EXPECT_EQ(ReferenceTrace().open(c.path), reason);
+    const testing::Outcome o = testing::run_program(
+        TRIVELOX_VERIFY_PATH,
+        {{"--against", c.path}, testing::Sink::captured, testing::Sink::captured});
+    EXPECT_EQ(o.status, status_usage) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "trivelox-verify: " + reason + "\n");
+  }
+  close(listener);
+  std::remove(socket_path.c_str());
+#endif
+}
+
 // A known-good first frame does not vouch for the rest: each frame read is checked.
 TEST(ReferenceTrace, AFrameTheFileDoesNotHoldOrHoldsWronglyGivesNoValue) {
   const std::string path = trace_file("partly.trace", 3, 5);
@@ -317,14 +523,7 @@ TEST(ReferenceTrace, TheFirstDifferingFrameIsLookedUpAndTheValueNamesTheFile) {
     const std::string path = trace_file("looked-up.trace", fault.frame, fault.frame + 1);
     ReferenceTrace reference;
     ASSERT_EQ(reference.open(path), "");
-    Findings findings;
-    findings.verdict.first_differing_frame = fault.frame;
-    find_known_good_value(reference, *load, findings, planting(fault));
-    EXPECT_EQ(findings.against_problem, "") << "frame " << fault.frame;
-    ASSERT_TRUE(findings.difference) << "frame " << fault.frame;
-    EXPECT_EQ(findings.difference->frame, fault.frame);
-    EXPECT_EQ(findings.difference->value, fault.value);
-    EXPECT_EQ(findings.difference->source, path);
+    expect_planted_value_found(reference, *load, fault, path);
     // Rendered again without the fault, the frame matches: the file is right, the run was not.
     Findings same;
     same.verdict.first_differing_frame = fault.frame;

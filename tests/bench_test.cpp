@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -262,17 +263,44 @@ TEST(Bench, FramesOnEveryThreadCountGiveTheMachinesTrianglesPerSecond) {
 // On two CPUs the bench starts one thread before the run, to see what the system allows, and the
 // library one more for the two-thread row. Refused before the run, the row is left out; refused
 // by the library mid-run, the run ends there with the rows before it and a status of its own,
-// never an abort. (A test build of the bench that has rows for two CPUs on any machine.)
+// never an abort, whether the thread or its memory was refused, and says so when the rows could
+// not be written either. Any other exception there is no refusal: it ends the run as it would
+// anywhere, by the usual abort with its message, not with the refusal's status. (A test build of
+// the bench that has rows for two CPUs on any machine.)
 TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
+  using trivelox::testing::Sink;
   const struct {
     const char* allowed;
-    int status;
-    const char* message;
+    const char* refusal;  // TRIVELOX_THREAD_REFUSAL: how the preloaded library refuses
+    Sink out;
+    int status;  // -1: ended by SIGABRT
+    std::vector<const char*> messages;
   } cases[] = {
-      {"0", status_success,
-       "BM_frame_threads/real_time/threads:2 left out: the system starts 1 threads at once "
-       "here, not 2"},
-      {"1", trivelox::status_run_cut_short, "the run is cut short"},
+      {"0",
+       nullptr,
+       Sink::captured,
+       status_success,
+       {"BM_frame_threads/real_time/threads:2 left out: the system starts 1 threads at once "
+        "here, not 2"}},
+      {"1", nullptr, Sink::captured, trivelox::status_run_cut_short, {"the run is cut short"}},
+      {"1",
+       "bad_alloc",
+       Sink::captured,
+       trivelox::status_run_cut_short,
+       {"the run is cut short: the library could not start a thread or find memory "
+        "(std::bad_alloc); the rows before this one stand\n"}},
+      {"1",
+       nullptr,
+       Sink::full_device,
+       trivelox::status_run_cut_short,
+       {"trivelox-bench: the results could not be written to standard output: No space left on "
+        "device\n",
+        "the run is cut short"}},
+      {"1",
+       "runtime_error",
+       Sink::captured,
+       -1,
+       {"an exception that is no refusal, thrown by the test's preload"}},
   };
   const char* asan = std::getenv("ASAN_OPTIONS");
   // AddressSanitizer's runtime would refuse to come second after the preloaded library.
@@ -282,22 +310,36 @@ TEST(Bench, AThreadRefusedLeavesOutOrCutsShortTheRowNeverAborts) {
   const bool emulated = *TRIVELOX_EMULATOR != '\0';
   const std::string variable = emulated ? "QEMU_SET_ENV" : "LD_PRELOAD";
   for (const auto& c : cases) {
+    const std::string what =
+        std::string(c.allowed) + " allowed, refused by " + (c.refusal ? c.refusal : "EAGAIN");
     const std::string preload = emulated
                                     ? std::string("LD_PRELOAD=") + TRIVELOX_THREAD_REFUSAL_PRELOAD
                                     : TRIVELOX_THREAD_REFUSAL_PRELOAD;
     trivelox::testing::set_environment("TRIVELOX_THREADS_ALLOWED", c.allowed);
+    trivelox::testing::set_environment("TRIVELOX_THREAD_REFUSAL", c.refusal);
     trivelox::testing::set_environment("ASAN_OPTIONS", asan_options.c_str());
     trivelox::testing::set_environment(variable, preload.c_str());
     const Outcome o = run_program(
         TRIVELOX_BENCH_TWO_CPUS_PATH,
-        ChildRun{{"--benchmark_filter=BM_frame_threads", "--benchmark_min_time=0.001"}});
+        ChildRun{{"--benchmark_filter=BM_frame_threads", "--benchmark_min_time=0.001"}, c.out});
     trivelox::testing::set_environment(variable, nullptr);
     trivelox::testing::set_environment("ASAN_OPTIONS", asan);
+    trivelox::testing::set_environment("TRIVELOX_THREAD_REFUSAL", nullptr);
     trivelox::testing::set_environment("TRIVELOX_THREADS_ALLOWED", nullptr);
-    EXPECT_EQ(o.status, c.status) << c.allowed << " allowed, signal " << o.signal << "\n" << o.err;
-    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
-    EXPECT_NE(o.out.find("BM_frame_threads/real_time/threads:1 "), std::string::npos) << o.out;
-    EXPECT_EQ(o.out.find("threads:2 "), std::string::npos) << o.out;
+    EXPECT_EQ(o.status, c.status) << what << ", signal " << o.signal << "\n" << o.err;
+    EXPECT_EQ(o.signal, c.status == -1 ? SIGABRT : 0) << what;
+    for (const char* message : c.messages) {
+      EXPECT_NE(o.err.find(message), std::string::npos) << what << ": no '" << message << "' in\n"
+                                                        << o.err;
+    }
+    EXPECT_EQ(o.err.find("cut short") != std::string::npos,
+              c.status == trivelox::status_run_cut_short)
+        << what << "\n"
+        << o.err;
+    if (c.out == Sink::captured) {
+      EXPECT_NE(o.out.find("BM_frame_threads/real_time/threads:1 "), std::string::npos) << o.out;
+      EXPECT_EQ(o.out.find("threads:2 "), std::string::npos) << o.out;
+    }
   }
 }
 #endif

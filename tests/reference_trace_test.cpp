@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -92,6 +93,7 @@ std::string file_of(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+#if defined(__linux__)
 // The bytes of frames [first, end) of the trace, as trivelox-trace writes them.
 std::string trace_bytes(int first, int end) {
   const std::string path = trace_file("bytes.trace", first, end);
@@ -102,7 +104,6 @@ std::string trace_bytes(int first, int end) {
   return bytes;
 }
 
-#if defined(__linux__)
 // A pipe whose writer, on a thread of its own, hands its bytes over in pieces the test chooses,
 // each one held back until the reader has taken every byte written before it: a read of the pipe
 // ends where each piece ends, whatever the machine's pace. The reader opens it by name, as a

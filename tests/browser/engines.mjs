@@ -113,6 +113,13 @@ function frame_server() {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// WebKit's environment. Xvfb's display has no GPU, and WebKit would composite the page with
+// OpenGL in Mesa's software rasteriser: its threads and the compositor's then take the CPUs the
+// page's worker times the frame loop on, each time the console changes (on two CPUs the loop
+// took 1.16 times its native time so, 1.04 without compositing). Without compositing WebKit
+// paints as Chromium does without its GPU (--disable-gpu).
+const webkit_environment = { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
+
 async function webkit_browser() {
   const driver_program = program('TRIVELOX_WEBKIT_DRIVER', 'WebKitWebDriver');
   let driver = null;
@@ -147,7 +154,7 @@ async function webkit_browser() {
   };
   const start = async () => {
     const port = await free_port();
-    driver = spawn(driver_program, [`--port=${port}`], { stdio: 'ignore' });
+    driver = spawn(driver_program, [`--port=${port}`], { stdio: 'ignore', env: webkit_environment });
     base = `http://127.0.0.1:${port}`;
     for (let tries = 0;; ++tries) {
       try {

@@ -5,7 +5,7 @@
 // on PATH or named by TRIVELOX_CHROMIUM, TRIVELOX_FIREFOX, TRIVELOX_WEBKIT_DRIVER and
 // TRIVELOX_MINIBROWSER.
 //
-//   const browser = await launch('firefox');
+//   const browser = await launch('firefox');  // or launch('webkit', { compositing: true })
 //   const version = await browser.version();  // the engine's own name and version
 //   const page = await browser.open(url, { width: 390, height: 844 });
 //   await page.wait_for('document.title !== ""', 60_000);
@@ -113,14 +113,14 @@ function frame_server() {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// WebKit's environment. Xvfb's display has no GPU, and WebKit would composite the page with
+// WebKit, composited or not. Xvfb's display has no GPU, and WebKit composites the page with
 // OpenGL in Mesa's software rasteriser: its threads and the compositor's then take the CPUs the
 // page's worker times the frame loop on, each time the console changes (on two CPUs the loop
 // took 1.16 times its native time so, 1.04 without compositing). Without compositing WebKit
-// paints as Chromium does without its GPU (--disable-gpu).
-const webkit_environment = { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
-
-async function webkit_browser() {
+// paints as Chromium does without its GPU (--disable-gpu), but its WebDriver screenshot of a page
+// that has verified never comes: the page's tests composite, measurements do not.
+async function webkit_browser(compositing) {
+  const environment = compositing ? process.env : { ...process.env, WEBKIT_DISABLE_COMPOSITING_MODE: '1' };
   const driver_program = program('TRIVELOX_WEBKIT_DRIVER', 'WebKitWebDriver');
   let driver = null;
   let base = '';
@@ -154,7 +154,7 @@ async function webkit_browser() {
   };
   const start = async () => {
     const port = await free_port();
-    driver = spawn(driver_program, [`--port=${port}`], { stdio: 'ignore', env: webkit_environment });
+    driver = spawn(driver_program, [`--port=${port}`], { stdio: 'ignore', env: environment });
     base = `http://127.0.0.1:${port}`;
     for (let tries = 0;; ++tries) {
       try {
@@ -288,9 +288,11 @@ async function webkit_browser() {
   };
 }
 
-export function launch(name) {
+// `compositing`: WebKit's pages composited (see webkit_browser); the other engines run without
+// their GPU either way.
+export function launch(name, { compositing = false } = {}) {
   if (!engines.includes(name)) {
     throw new Error(`no engine ${name}: ${engines.join(', ')}`);
   }
-  return name === 'webkit' ? webkit_browser() : puppeteer_browser(name);
+  return name === 'webkit' ? webkit_browser(compositing) : puppeteer_browser(name);
 }

@@ -9,7 +9,7 @@
 // TRIVELOX_LAUNCHES=N instead opens the page N times, each in a new browser window, and asks
 // every one to reach its result.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -32,7 +32,8 @@ let served;  // the page's address on the loopback server
 let served_wrong;
 
 before(async () => {
-  browser = await launch(engine);
+  // Composited, as a person's WebKit shows the page: its screenshots need that.
+  browser = await launch(engine, { compositing: true });
   const bodies = { '/trivelox.html': readFileSync(page_file),
                    '/trivelox-wrong-digest.html': readFileSync(wrong_file) };
   server = createServer((request, response) => {
@@ -337,6 +338,35 @@ function check_lines(lines, report) {
                            `the median of ${t.one_core_rounds.length} rounds, ${t.one_core_spread_percent.toFixed(1)} % apart`));
 }
 
+// The names of the threads of process `pid` and of every process it started, directly or not.
+function thread_names(pid) {
+  const read = (path) => {
+    try {
+      return readFileSync(path, 'utf8');
+    } catch {
+      return null;  // ended meanwhile
+    }
+  };
+  const children = new Map();
+  for (const p of readdirSync('/proc').filter((e) => /^\d+$/.test(e))) {
+    const parent = /^\d+ \(.*\) \S+ (\d+)/s.exec(read(`/proc/${p}/stat`) ?? '')?.[1];
+    children.set(parent, [...(children.get(parent) ?? []), p]);
+  }
+  const processes = [String(pid)];
+  for (let i = 0; i < processes.length; ++i) {
+    processes.push(...(children.get(processes[i]) ?? []));
+  }
+  return processes.flatMap((p) => {
+    let tasks = [];
+    try {
+      tasks = readdirSync(`/proc/${p}/task`);
+    } catch {
+      // ended meanwhile
+    }
+    return tasks.map((t) => read(`/proc/${p}/task/${t}/comm`)?.trim()).filter((name) => name);
+  });
+}
+
 const verify_fast = 'rounds=3&seconds=0';
 const clear_kept = `(localStorage.removeItem('trivelox-kept-results'), true)`;
 
@@ -443,6 +473,25 @@ if (launches > 0) {
         await screenshot(page, 'desktop-all-results');
       }
       await page.close();
+    });
+  }
+
+  if (engine === 'webkit') {
+    // Under Xvfb, WebKit's compositing would run in software OpenGL, on threads that take the CPUs
+    // the worker times the frame loop on: the measurements' WebKit (engines.mjs) runs no
+    // compositor or GL thread beside the worker.
+    test('as measurements launch it: no compositor or software-GL thread beside the worker', async () => {
+      const plain = await launch(engine);
+      try {
+        const page = await plain.open(`${pathToFileURL(page_file).href}?run=benchmark`);
+        await page.wait_for(phase_is('Done.'), 60_000);
+        const names = thread_names(plain.pid);
+        assert.ok(names.includes('WebCore: Worker'), `the page's worker among ${names.length} threads`);
+        assert.deepEqual(names.filter((name) => /Compositor$|^llvmpipe|^SkiaGPU/.test(name)), []);
+        await page.close();
+      } finally {
+        await plain.close();
+      }
     });
   }
 

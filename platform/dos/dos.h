@@ -1,5 +1,8 @@
 // The DOS port: the program's way to DOS through its real-mode start-up (stub.asm), which hands
-// it the registers of one interrupt 21h call at a time, and the benchmark's host over it.
+// it the registers of one interrupt 21h call at a time, and the benchmark's host over it. What
+// decides anything is written over a call passed in (a template's parameter), so that the host's
+// tests build it for the build machine with DOS's answers scripted; the DOS programs alone
+// (TRIVELOX_DOS_PROGRAM) have the start-up's call, and the functions and types that use it.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +27,21 @@ static_assert(offsetof(Link, ds) == 24 && offsetof(Link, flags) == 28 &&
 
 inline constexpr std::uint16_t carry_flag = 1;
 
-// Raises interrupt 21h in real mode with the link's registers, and leaves DOS's there.
+// The DOS calls below are made through `call`, a function object that takes the link with the
+// registers going in and leaves DOS's there: in the programs, StubCall, which raises interrupt
+// 21h through the start-up; in the host's tests, one that answers as DOS would (or would not).
+#if defined(TRIVELOX_DOS_PROGRAM)
+struct StubCall {
+  // Raises interrupt 21h in real mode with the link's registers, and leaves DOS's there.
+  void operator()(Link& link) const noexcept {
+    asm volatile("lcall *%0" : : "m"(link.call_offset) : "memory", "cc");
+  }
+};
+
 inline void call(Link& link) noexcept {
-  asm volatile("lcall *%0" : : "m"(link.call_offset) : "memory", "cc");
+  StubCall{}(link);
 }
+#endif
 
 // A real-mode segment and offset for a flat address below 1 MiB.
 inline std::uint16_t segment_of(const void* p) noexcept {
@@ -38,8 +52,10 @@ inline std::uint16_t offset_of(const void* p) noexcept {
 }
 
 // Function 40h on a handle, in pieces a real-mode offset can address. Returns whether every byte
-// was taken.
-inline bool write(Link& link, int handle, const char* bytes, std::size_t size) noexcept {
+// was taken: a piece DOS took only part of (a full disk takes what fits, and says no error) ends
+// the write as one it refused.
+template <class Call>
+bool write(Link& link, int handle, const char* bytes, std::size_t size, Call&& call) noexcept {
   while (size > 0) {
     const std::size_t piece = size < 0xFF00 ? size : 0xFF00;
     link.eax = 0x4000;
@@ -57,31 +73,57 @@ inline bool write(Link& link, int handle, const char* bytes, std::size_t size) n
   return true;
 }
 
-// Function 4Ch: the process ends with `status`.
-[[noreturn]] inline void exit(Link& link, int status) noexcept {
-  link.eax = 0x4C00u | (std::uint32_t(status) & 0xFF);
-  call(link);
-  for (;;) {
-  }
+// Whether function 4400h's device information word names the console. Bit 7 tells a device from
+// a file, whose word holds its drive's number in bits 0-5 instead (C: is 2, D: is 3): only a
+// device's bits 0 and 1 say standard input and standard output. NUL (bit 2), the clock (bit 3), a
+// printer or a serial port are devices but not the console.
+constexpr bool is_console_device(std::uint16_t information) noexcept {
+  return (information & 0x80) != 0 && (information & 0x03) != 0;
 }
 
-// Whether a handle is the console (function 4400h: a device, standard input or output).
-inline bool is_console(Link& link, int handle) noexcept {
+// Whether a handle is the console (function 4400h, which a closed handle fails).
+template <class Call>
+bool is_console(Link& link, int handle, Call&& call) noexcept {
   link.eax = 0x4400;
   link.ebx = std::uint32_t(handle);
   call(link);
-  return (link.flags & carry_flag) == 0 && (link.edx & 0x80) != 0 && (link.edx & 0x03) != 0;
+  return (link.flags & carry_flag) == 0 && is_console_device(std::uint16_t(link.edx));
 }
 
-// The benchmark's host: the time of day from function 2Ch, the console on handle 2.
-class Host {
+// A handle's output over a whole run (the trace on standard output): each write hands its bytes
+// to DOS while every one before was taken whole. Once one was not, nothing more is written (the
+// rest of the output would follow a gap) and the output stays lost, whatever DOS would have made
+// of the later ones.
+template <class Call>
+class BasicHandleOutput {
  public:
-  explicit Host(Link& link) noexcept : link_(link) {}
+  BasicHandleOutput(Link& link, int handle, Call call = Call()) noexcept
+      : link_(link), handle_(handle), call_(call) {}
+
+  // Whether everything so far, these bytes too, reached the handle.
+  bool write(const char* bytes, std::size_t size) noexcept {
+    delivered_ = delivered_ && dos::write(link_, handle_, bytes, size, call_);
+    return delivered_;
+  }
+  bool delivered() const noexcept { return delivered_; }
+
+ private:
+  Link& link_;
+  int handle_;
+  [[no_unique_address]] Call call_;
+  bool delivered_ = true;
+};
+
+// The benchmark's host: the time of day from function 2Ch, the console on handle 2.
+template <class Call>
+class BasicHost {
+ public:
+  explicit BasicHost(Link& link, Call call = Call()) noexcept : link_(link), call_(call) {}
 
   // Function 2Ch: the time of day in hundredths since midnight.
   std::uint32_t hundredths_of_day() noexcept {
     link_.eax = 0x2C00;
-    call(link_);
+    call_(link_);
     // CH hours, CL minutes, DH seconds, DL hundredths
     return hundredths_since_midnight(link_.ecx >> 8 & 0xFF, link_.ecx & 0xFF, link_.edx >> 8 & 0xFF,
                                      link_.edx & 0xFF);
@@ -99,13 +141,35 @@ class Host {
 
   // A device that refuses the bytes loses them.
   void write_console(const char* bytes, std::size_t size) noexcept {
-    (void)write(link_, 2, bytes, size);
+    (void)write(link_, 2, bytes, size, call_);
   }
 
  private:
   Link& link_;
+  [[no_unique_address]] Call call_;
   std::uint32_t last_ = 0;
   std::uint64_t count_ = 0;
 };
+
+#if defined(TRIVELOX_DOS_PROGRAM)
+inline bool write(Link& link, int handle, const char* bytes, std::size_t size) noexcept {
+  return write(link, handle, bytes, size, StubCall{});
+}
+
+inline bool is_console(Link& link, int handle) noexcept {
+  return is_console(link, handle, StubCall{});
+}
+
+// Function 4Ch: the process ends with `status`.
+[[noreturn]] inline void exit(Link& link, int status) noexcept {
+  link.eax = 0x4C00u | (std::uint32_t(status) & 0xFF);
+  call(link);
+  for (;;) {
+  }
+}
+
+using HandleOutput = BasicHandleOutput<StubCall>;
+using Host = BasicHost<StubCall>;
+#endif
 
 }  // namespace trivelox::dos

@@ -22,8 +22,12 @@
 ; are handed to their real-mode handlers the same way, so the BIOS clock keeps counting. The
 ; process ends through DOS function 4Ch, from real (or virtual-8086) mode.
 ;
-;   nasm -f bin -DIMAGE='"image.bin"' -DSTATUS_NO_386=N -DSTATUS_NO_FPU=N -DSTATUS_HELD=N
-;        -DSTATUS_NO_MEMORY=N -DPROGRAM_NAME='"TRIVELOX"' -o PROGRAM.EXE stub.asm
+;   nasm -f bin -I platform/dos/ -DIMAGE='"image.bin"' -DSTATUS_NO_386=N -DSTATUS_NO_FPU=N
+;        -DSTATUS_HELD=N -DSTATUS_NO_MEMORY=N -DSTATUS_EXCEPTION=N -DPROGRAM_NAME='"TRIVELOX"'
+;        -o PROGRAM.EXE stub.asm
+;
+; Its failures before the program runs, each a message and a status, are the records of
+; startup_failures.inc.
 
 cpu 8086
 bits 16
@@ -304,34 +308,30 @@ enter_through_vcpi:
 
 cpu 8086
 no_386:
-  mov dx, message_no_386
-  mov al, STATUS_NO_386
+  mov bx, failure_no_386
   jmp stop
 cpu 386
 no_fpu:
-  mov dx, message_no_fpu
-  mov al, STATUS_NO_FPU
+  mov bx, failure_no_fpu
   jmp stop
 dpmi_host:
-  mov dx, message_dpmi
-  jmp refuse_held
+  mov bx, failure_dpmi
+  jmp stop
 held:
-  mov dx, message_held
-refuse_held:
-  mov al, STATUS_HELD
+  mov bx, failure_held
   jmp stop
 no_memory:
-  mov dx, message_no_memory
-  mov al, STATUS_NO_MEMORY
+  mov bx, failure_no_memory
   jmp stop
 
 cpu 8086
-; Writes the message at DS:DX (its length in the word before it) to standard error and ends the
-; process with status AL.
+; Writes the message of the failure record at DS:BX (startup_failures.inc: the status, the
+; message's length, the message) to standard error and ends the process with its status.
 stop:
+  mov al, [bx]
   push ax
-  mov bx, dx
-  mov cx, [bx - 2]
+  mov cx, [bx + 1]
+  lea dx, [bx + 3]
   mov bx, 2
   mov ah, 40h
   int 21h
@@ -340,21 +340,7 @@ stop:
   int 21h
 cpu 386
 
-%macro message 2
-  dw %%end - %%text
-%1:
-%%text: db PROGRAM_NAME, ": ", %2, 13, 10
-%%end:
-%endmacro
-message message_no_386, "needs a 386 or better processor"
-message message_no_fpu, "needs a floating-point unit (a 387 or better, or a 486DX)"
-message message_dpmi, "runs on plain DOS or under an XMS or EMS driver, not as a DPMI client (leave Windows or the DPMI host first)"
-message message_held, "the processor is in virtual-8086 mode under a memory manager this program cannot work with; start DOS without it"
-message message_no_memory, "not enough conventional memory"
-  dw exception_end - message_exception
-message_exception: db PROGRAM_NAME, ": stopped by processor exception "
-exception_digits: db "00h", 13, 10
-exception_end:
+%include "startup_failures.inc"
 
 ; Every data segment register flat.
 %macro load_flat_data 0
@@ -566,8 +552,7 @@ in_real:
   mov [exception_digits], ah
   mov [exception_digits + 1], al
   sti
-  mov dx, message_exception
-  mov al, STATUS_EXCEPTION
+  mov bx, failure_exception
   jmp stop
 
 to_protected:

@@ -4,15 +4,28 @@
 // `SystemHost` in its system_host.h (a `Host`), which its trivelox_main.cpp runs. The POSIX-like
 // ports (linux/, wasi/) share that host and that program (posix_like/), each over its own system
 // calls; a POSIX system's port (linux/) builds on what every POSIX system has (posix/), and gives
-// its own machine facts and C library. platform/port.cmake picks the port.
+// its own machine facts and C library. platform/port.cmake picks the port. The hosted ports share
+// their tools' words and standard error (tool_words.cpp). DOS (dos/) is freestanding: its port.cpp
+// defines what its tools use of this, in its own words, and starts a tool's main itself.
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 #include <string>
 
 namespace trivelox::platform {
+
+// Whether the host is freestanding (DOS): no C++ library is linked and nothing is allocated, and
+// printing goes through the port's own formatter, which has no %g. There the tools write from
+// fixed buffers, show arguments as they came (the console shows the code page's characters) and
+// offer no readable trace. Its port's build defines TRIVELOX_FREESTANDING.
+#if defined(TRIVELOX_FREESTANDING)
+inline constexpr bool freestanding = true;
+#else
+inline constexpr bool freestanding = false;
+#endif
 
 // The benchmark program's start-up, before its clock's zero point: the floating-point unit first
 // (reset_fpu), then whatever the host's standard error needs so that each print reaches the
@@ -64,6 +77,43 @@ int finish_tool(int status) noexcept;
 // How a user of this host writes the binary trace somewhere and hashes it, for the message that
 // refuses to write it to a terminal: "redirect standard output (trivelox-trace | sha256sum)".
 const char* trace_redirect_hint() noexcept;
+
+// Prints on standard error as std::vfprintf does to stderr: unbuffered, in the host's text mode,
+// a failed print lost. On DOS through the port's formatter, from a buffer of 2 KiB.
+void print_error(const char* format, std::va_list arguments) noexcept;
+
+// How every tool of this host speaks to its user: what ends its lines, the printf formats of its
+// messages on standard error, and the spellings of its options it takes.
+struct ToolConventions {
+  // What ends each line of its text output ("\n"; on DOS, whose handles take bytes as they are,
+  // "\r\n").
+  const char* newline;
+  // A refused command line: the program, what is wrong, the argument, the program again.
+  const char* usage_error;
+  // Output that standard output did not take: the program, which output ("the trace"), and the
+  // cause (std::strerror's text; empty on a freestanding host, which has none).
+  const char* output_lost;
+  // Whether each option is taken in upper case too ("--HELP" as "--help"; not mixed case).
+  bool upper_case_options;
+  // Whether "/?" asks for the help text, as "--help" does.
+  bool slash_help;
+};
+const ToolConventions& tool_conventions() noexcept;
+
+// The words of trivelox-trace, the trace program, on this host.
+struct TraceWords {
+  // Its name in its messages and its version line.
+  const char* program;
+  // The help text: a printf format of the whole run's known digest (%.*s), then the statuses
+  // success, usage error, output lost and terminal refused (%d each).
+  const char* help;
+  // What follows the usage error's line: a summary of the command line, or nothing.
+  const char* usage;
+  // The refusal to write the binary trace to a terminal: a printf format of the program and
+  // trace_redirect_hint().
+  const char* terminal_refused;
+};
+const TraceWords& trace_words() noexcept;
 
 // The program's command-line arguments as UTF-8 text. Windows hands main its arguments in the
 // ANSI code page, where a name it cannot spell is lost: there they are taken from the wide command

@@ -1,0 +1,146 @@
+// What a DOS tool's program has of platform/port.h, over the start-up's link to DOS, and its start
+// as a C runtime's: trivelox_entry takes the words of the command tail in the PSP as argv, runs
+// main, and ends the process with its status. DOS's handles take bytes as they are (no text mode
+// to set; its tools' words end their lines CR LF), and its console is where its users read.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/dos/dos.h"
+#include "platform/port.h"
+
+namespace trivelox::platform {
+
+namespace {
+
+dos::Link* link = nullptr;
+
+// The trace's help text, every line within the console's 80 columns.
+constexpr const char* trace_help =
+    "Usage: TVTRACE [--frames A:B] > FILE\r\n"
+    "       TVTRACE --help | --version\r\n"
+    "\r\n"
+    "Runs the Trivelox benchmark's workload (the same scene, frame loop and kernels,\r\n"
+    "untimed) and writes, for each frame in order and each of its 2000 triangles in\r\n"
+    "order, the triangle's work record after its pass: sx, sy of vertices 0, 1, 2;\r\n"
+    "cx, cy, cz of vertices 0, 1, 2; u, v, w of vertices 0, 1, 2.\r\n"
+    "\r\n"
+    "Each record is 24 little-endian IEEE binary32 values (96 bytes), every NaN\r\n"
+    "written as 0x7FC00000, on standard output, which must not be the console.\r\n"
+    "Its SHA-256 over frames 0 to 1999 is\r\n"
+    "%.*s.\r\n"
+    "\r\n"
+    "Options:\r\n"
+    "  --frames A:B  only frames A to B-1 (0 <= A <= B <= 2000; default 0:2000)\r\n"
+    "  --help        show this text (also -h, /?)\r\n"
+    "  --version     show the version and the commit it was built from\r\n"
+    "\r\n"
+    "Exit status: %d when the whole trace was written, %d on a usage error, %d when\r\n"
+    "standard output could not take it (a full disk), %d when standard output is\r\n"
+    "the console.\r\n";
+
+// What follows a usage error's line.
+constexpr const char* trace_usage =
+    "Usage: TVTRACE [--frames A:B]\r\n"
+    "Writes the trace of frames A to B-1 (0 <= A <= B <= 2000; default 0:2000) to standard\r\n"
+    "output, which must not be the console: 96 bytes for each triangle of each frame.\r\n";
+
+}  // namespace
+
+void prepare_tool_output() noexcept {}
+
+bool output_is_terminal() noexcept {
+  return dos::is_console(*link, 1);
+}
+
+bool set_binary_output() noexcept {
+  return true;
+}
+
+int write_standard_output(const char* bytes, std::size_t size, bool) noexcept {
+  return dos::write(*link, 1, bytes, size) ? 0 : EIO;
+}
+
+void print_error(const char* format, std::va_list arguments) noexcept {
+  char text[2048];
+  const int length = std::vsnprintf(text, sizeof text, format, arguments);
+  if (length > 0) {
+    (void)dos::write(*link, 2, text,
+                     std::size_t(length) < sizeof text ? std::size_t(length) : sizeof text - 1);
+  }
+}
+
+int finish_tool(int status) noexcept {
+  return status;
+}
+
+const char* trace_redirect_hint() noexcept {
+  return "redirect standard output (TVTRACE > T.BIN)";
+}
+
+// The tail's bytes are the arguments, as the user typed them.
+char** utf8_arguments(int&, char** argv) {
+  return argv;
+}
+
+const ToolConventions& tool_conventions() noexcept {
+  static constexpr ToolConventions conventions{
+      .newline = "\r\n",
+      .usage_error = "%s: %s %s\r\n",
+      .output_lost = "%s: standard output could not take %s\r\n",
+      .upper_case_options = true,
+      .slash_help = true,
+  };
+  return conventions;
+}
+
+const TraceWords& trace_words() noexcept {
+  static constexpr TraceWords words{
+      .program = "TVTRACE",
+      .help = trace_help,
+      .usage = trace_usage,
+      .terminal_refused = "%s: not writing the binary trace to the console; %s\r\n",
+  };
+  return words;
+}
+
+}  // namespace trivelox::platform
+
+namespace {
+
+// The words of the command tail (at most 126 characters, ended by a CR), each ended by a NUL,
+// and argv over them, after an empty argv[0]: the program's name is not at hand.
+char tail[128];
+char empty_name[] = "";
+char* arguments[66] = {empty_name};
+
+int split_tail(const unsigned char* psp) noexcept {
+  const std::size_t length = psp[0x80] < 127 ? psp[0x80] : 127;
+  int count = 1;
+  bool in_word = false;
+  for (std::size_t i = 0; i < length && psp[0x81 + i] != '\r'; ++i) {
+    const char c = char(psp[0x81 + i]);
+    const bool blank = c == ' ' || c == '\t';
+    tail[i] = blank ? '\0' : c;
+    if (!blank && !in_word) {
+      arguments[count++] = &tail[i];
+    }
+    in_word = !blank;
+  }
+  arguments[count] = nullptr;
+  return count;
+}
+
+}  // namespace
+
+// The tool's main, by the name the C runtime calls it by.
+extern "C" int trivelox_tool_main(int argc, char** argv) __asm__("main");
+
+extern "C" [[noreturn]] [[gnu::section(".text.trivelox_entry")]] void trivelox_entry(
+    trivelox::dos::Link* link) {
+  trivelox::platform::link = link;
+  const int argc =
+      split_tail(reinterpret_cast<const unsigned char*>(std::uintptr_t(link->psp) << 4));
+  trivelox::dos::exit(*link, trivelox_tool_main(argc, arguments));
+}

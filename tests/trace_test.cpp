@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame_range_cases.h"
 #include "output_capture.h"
+#include "tools/tool_output.h"
 #include "tools/trace_options.h"
 
 namespace trivelox::trace {
@@ -225,6 +227,82 @@ TEST(TraceFormat, FormattedTextOfEveryLengthIsGatheredWhole) {
   }
 }
 
+// The trace in pieces smaller than a frame (as DOS writes it) is the trace of whole frames, byte
+// for byte: pieces that divide the frame and pieces that leave a short last one, one record each
+// too.
+TEST(TraceFormat, PiecesOfAFrameGiveTheWholeFramesBytes) {
+  auto load = std::make_unique<Workload>();
+  testing::captured_output.clear();
+  tools::Output whole(false, testing::capture_output);
+  ASSERT_EQ(write_trace(*load, whole, 7, 9, false), 9);
+  const std::string want = testing::captured_output;
+  ASSERT_EQ(want.size(), 2 * std::size_t(triangle_count) * bytes_per_record);
+  for (const std::size_t room : {1u, 7u, 500u, 512u, 1999u}) {
+    std::vector<EncodedRecord> records(room);
+    testing::captured_output.clear();
+    tools::Output out(false, testing::capture_output);
+    prepare_workload(*load);
+    EXPECT_EQ(write_binary_trace(*load, out, records.data(), room, 7, 9), 9) << room;
+    EXPECT_TRUE(out.flush());
+    EXPECT_TRUE(testing::captured_output == want) << "pieces of " << room << " records";
+  }
+}
+
+// A piece refused in the middle of a frame stops the trace after that frame, the failure kept:
+// the pieces before it stand, nothing after it goes out.
+int pieces_taken = 0;
+int refuse_third_piece(const char* bytes, std::size_t size, bool text) noexcept {
+  return ++pieces_taken == 3 ? ENOSPC : testing::capture_output(bytes, size, text);
+}
+
+TEST(TraceFormat, ARefusedPieceStopsTheTraceAfterItsFrame) {
+  auto load = std::make_unique<Workload>();
+  prepare_workload(*load);
+  std::vector<EncodedRecord> records(800);  // pieces of 800, 800, 400 records: a frame is three
+  pieces_taken = 0;
+  testing::captured_output.clear();
+  tools::Output out(false, refuse_third_piece);
+  EXPECT_EQ(write_binary_trace(*load, out, records.data(), records.size(), 0, 5), 1);
+  EXPECT_EQ(out.cause(), ENOSPC);
+  EXPECT_EQ(pieces_taken, 3) << "nothing offered after the refusal";
+  EXPECT_EQ(testing::captured_output.size(), 1600 * bytes_per_record);
+}
+
+// The output of a host without a heap: whatever fits its buffer goes out as it was gathered, in
+// one delivery; a text that does not fit fails the output (nothing of it goes out) rather than
+// being cut.
+TEST(TraceFormat, AFixedOutputDeliversWhatFitsAndFailsOnWhatDoesNot) {
+  const struct {
+    std::size_t appended, printed;
+    bool fits;
+  } cases[] = {{0, 0, true},   {10, 6, true},  {0, 16, true},  {16, 0, true},
+               {10, 7, false}, {17, 0, false}, {0, 17, false}, {16, 1, false}};
+  for (const auto& c : cases) {
+    deliveries = 0;
+    testing::captured_output.clear();
+    const auto count = [](const char* bytes, std::size_t size, bool text) noexcept {
+      ++deliveries;
+      return testing::capture_output(bytes, size, text);
+    };
+    tools::FixedOutput<16> out(true, count);
+    const std::string appended(c.appended, 'a'), printed(c.printed, 'p');
+    out.append(appended);
+    out.printf("%s", printed.c_str());
+    const std::string where = std::to_string(c.appended) + " + " + std::to_string(c.printed);
+    EXPECT_EQ(out.flush(), c.fits) << where;
+    EXPECT_EQ(out.cause(), c.fits ? 0 : EMSGSIZE) << where;
+    EXPECT_EQ(testing::captured_output, c.fits ? appended + printed : "") << where;
+    EXPECT_EQ(deliveries, c.fits && c.appended + c.printed > 0 ? 1 : 0) << where;
+  }
+  // Bytes from a buffer of their own go out after what was gathered, however many.
+  testing::captured_output.clear();
+  tools::FixedOutput<16> out(false, testing::capture_output);
+  out.append("head");
+  const std::string bytes(100, 'b');
+  EXPECT_TRUE(out.write(bytes.data(), bytes.size()));
+  EXPECT_EQ(testing::captured_output, "head" + bytes);
+}
+
 TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
   for (const testing::FrameRangeCase& c : testing::frame_range_cases) {
     const std::optional<FrameRange> got = parse_frame_range(c.text);
@@ -238,3 +316,46 @@ TEST(TraceOptions, FrameRangesFromZeroToTheFrameCount) {
 
 }  // namespace
 }  // namespace trivelox::trace
+
+namespace trivelox::tools {
+namespace {
+
+// Each host's spellings of the options: as they are everywhere; in upper case (never mixed) and
+// "/?" for help where the host takes them (DOS), and nowhere else.
+TEST(ToolOptions, EachHostTakesItsOwnSpellings) {
+  platform::ToolConventions hosted = platform::tool_conventions();
+  hosted.upper_case_options = false;
+  hosted.slash_help = false;
+  platform::ToolConventions dos = hosted;
+  dos.upper_case_options = true;
+  dos.slash_help = true;
+  const struct {
+    const char* arg;
+    const char* name;
+    bool hosted, dos;
+  } cases[] = {
+      {"--frames", "--frames", true, true},        {"--FRAMES", "--frames", false, true},
+      {"--Frames", "--frames", false, false},      {"--frame", "--frames", false, false},
+      {"--framesx", "--frames", false, false},     {"--frames=0:1", "--frames=", true, true},
+      {"--FRAMES=0:1", "--frames=", false, true},  {"--FRAMES", "--frames=", false, false},
+      {"--Frames=0:1", "--frames=", false, false}, {"--frames=", "--frames=", true, true},
+      {"--VERSION", "--version", false, true},     {"", "--version", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_option(c.arg, c.name, hosted), c.hosted) << c.arg << " as " << c.name;
+    EXPECT_EQ(is_option(c.arg, c.name, dos), c.dos) << c.arg << " as " << c.name << " on DOS";
+  }
+  const struct {
+    const char* arg;
+    bool hosted, dos;
+  } help[] = {{"--help", true, true},   {"-h", true, true},      {"--HELP", false, true},
+              {"-H", false, true},      {"/?", false, true},     {"/H", false, false},
+              {"--Help", false, false}, {"-help", false, false}, {"/", false, false}};
+  for (const auto& c : help) {
+    EXPECT_EQ(asks_for_help(c.arg, hosted), c.hosted) << c.arg;
+    EXPECT_EQ(asks_for_help(c.arg, dos), c.dos) << c.arg << " on DOS";
+  }
+}
+
+}  // namespace
+}  // namespace trivelox::tools

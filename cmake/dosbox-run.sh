@@ -9,6 +9,8 @@
 # TRIVELOX_DOSBOX_CPU=386 has DOSBox be a 386 (its cputype), which refuses the later processors'
 # instructions; by default it takes the newest it has. TRIVELOX_DOSBOX names the DOSBox to run
 # (by default `dosbox` on the PATH): cmake/dosbox-i386.sh's, say, whose x87 is the host's own.
+# TRIVELOX_DOS_OUTPUT=console leaves the program's standard output on DOSBox's console (nothing
+# of it comes out here); TRIVELOX_DOS_OUTPUT=refused gives it a file that refuses every write.
 # The arguments become one line of DOSBox's start-up commands, so each must be one word in the
 # characters that DOS hands to the program as they are: printable ASCII, without a blank (which
 # splits the word), a line break (which starts a DOSBox command of its own), < > | (which
@@ -23,7 +25,15 @@ refuse() {
   echo "dosbox-run.sh: argument $1 cannot be passed to DOS: $2" >&2
   exit 2
 }
-line=" $name"
+case ${TRIVELOX_DOS_OUTPUT:-} in
+  "") line=" $name" ;;
+  console) line=" /C $name" ;;
+  refused) line=" /R $name" ;;
+  *)
+    echo "dosbox-run.sh: TRIVELOX_DOS_OUTPUT is console or refused, not '$TRIVELOX_DOS_OUTPUT'" >&2
+    exit 2
+    ;;
+esac
 position=0
 for argument in "$@"; do
   position=$((position + 1))

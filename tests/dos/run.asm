@@ -1,7 +1,9 @@
-; RUN.COM PROGRAM [ARGUMENTS]: runs PROGRAM with standard output in OUT1.BIN and standard error
-; in OUT2.BIN, and writes how it ended to STATUS.TXT: "exit N" (its status), or "ended T" for
-; another kind of end (DOS function 4Dh's type), or "not run" when DOS could not start it. What a
-; shell under DOSBox cannot capture: handle 2, and a program's status.
+; RUN.COM [/C | /R] PROGRAM [ARGUMENTS]: runs PROGRAM with standard output in OUT1.BIN and
+; standard error in OUT2.BIN, and writes how it ended to STATUS.TXT: "exit N" (its status), or
+; "ended T" for another kind of end (DOS function 4Dh's type), or "not run" when DOS could not
+; start it. What a shell under DOSBox cannot capture: handle 2, and a program's status. /C leaves
+; standard output on the console; /R gives it OUT1.BIN opened for reading only, where every write
+; fails, as on a full disk.
 ;   nasm -f bin -I tests/dos/ -o RUN.COM run.asm
 org 100h
 cpu 8086
@@ -21,8 +23,15 @@ start:
   cmp si, cx
   jae not_run
   cmp byte [si], ' '
-  jne .name
+  jne .word
   inc si
+  jmp .skip
+.word:
+  cmp byte [si], '/'                 ; /C or /R, then a space
+  jne .name
+  mov al, [si + 1]
+  mov [output_mode], al
+  add si, 3
   jmp .skip
 .name:
   mov di, program_name
@@ -42,9 +51,27 @@ start:
   mov byte [di], 13
   mov [child_tail], bl
 
+  cmp byte [output_mode], 'C'
+  je .output_done
   mov dx, name_out1
   mov bx, 1
   call redirect
+  cmp byte [output_mode], 'R'
+  jne .output_done
+  mov dx, name_out1                  ; the file made, now open for reading only on handle 1
+  mov ax, 3D00h
+  int 21h
+  jc not_run
+  mov bx, ax
+  mov cx, 1
+  push bx
+  mov ah, 46h
+  int 21h
+  pop bx
+  jc not_run
+  mov ah, 3Eh
+  int 21h
+.output_done:
   mov dx, name_out2
   mov bx, 2
   call redirect
@@ -145,6 +172,7 @@ append_decimal:
   loop .digit
   ret
 
+output_mode: db 0                    ; 'C', 'R', or 0: OUT1.BIN
 name_out1:   db 'OUT1.BIN', 0
 name_out2:   db 'OUT2.BIN', 0
 name_status: db 'STATUS.TXT', 0

@@ -62,15 +62,8 @@ start:
   mov ax, 3D00h
   int 21h
   jc not_run
-  mov bx, ax
   mov cx, 1
-  push bx
-  mov ah, 46h
-  int 21h
-  pop bx
-  jc not_run
-  mov ah, 3Eh
-  int 21h
+  call take_handle
 .output_done:
   mov dx, name_out2
   mov bx, 2
@@ -142,6 +135,8 @@ redirect:
   int 21h
   pop cx
   jc not_run
+; Makes handle CX refer to what handle AX does, and closes AX.
+take_handle:
   mov bx, ax
   push bx
   mov ah, 46h

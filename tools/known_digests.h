@@ -2,13 +2,14 @@
 // the whole run (all frames' traces in order) and of each frame's trace.
 #pragma once
 
+#include <span>
 #include <string_view>
-#include <vector>
 
 namespace trivelox::verify {
 
 extern const std::string_view known_whole_run;
 
-const std::vector<std::string_view>& known_frame_digests();
+// A table in static storage, which a program without a heap can have too.
+std::span<const std::string_view> known_frame_digests();
 
 }  // namespace trivelox::verify

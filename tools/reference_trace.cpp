@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include "platform/argument_path.h"
@@ -18,7 +19,7 @@ int known_frame_of(const std::vector<unsigned char>& bytes) {
   Sha256 hash;
   hash.update(bytes.data(), bytes.size());
   const std::string hex = to_hex(hash.finish());
-  const std::vector<std::string_view>& known = known_frame_digests();
+  const std::span<const std::string_view> known = known_frame_digests();
   for (std::size_t f = 0; f < known.size(); ++f) {
     if (known[f] == hex) {
       return int(f);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,7 +96,7 @@ struct Verdict {
 };
 
 // Frame digests in hexadecimal, indexed by frame.
-inline Verdict compare(const WorkloadDigests& got, const std::vector<std::string_view>& known) {
+inline Verdict compare(const WorkloadDigests& got, std::span<const std::string_view> known) {
   Verdict verdict;
   verdict.whole_run = to_hex(got.whole_run);
   for (std::size_t f = 0; f < got.frames.size() || f < known.size(); ++f) {

@@ -766,5 +766,28 @@ TEST(Progress, TheVerifierShowsItOnATerminal) {
   }
 }
 
+// Whether the line is shown follows standard error, where it goes, not standard output: a run
+// that lasts more than a second for sure (its rounds take 1.5 s) shows it when standard error is a
+// terminal and standard output is not, and never when only standard output is one.
+TEST(Progress, FollowsWhetherStandardErrorIsATerminal) {
+  if (const std::string lack = testing::host_lacks(testing::Sink::terminal); !lack.empty()) {
+    GTEST_SKIP() << lack;
+  }
+  const testing::LimitedAffinity one_cpu(1);
+  struct Case {
+    testing::Sink out, err;
+    bool shown;
+  };
+  for (const Case& c : {Case{testing::Sink::captured, testing::Sink::terminal, true},
+                        Case{testing::Sink::terminal, testing::Sink::captured, false}}) {
+    const testing::Outcome o =
+        testing::run_program(TRIVELOX_VERIFY_PATH, {{"--seconds", "1.5"}, c.out, c.err});
+    EXPECT_EQ(o.status, status_success) << o.err;
+    EXPECT_TRUE(contains(o.out, "PASS")) << o.out;
+    EXPECT_EQ(contains(o.err, "\rtrivelox-verify: "), c.shown)
+        << (c.shown ? "standard error a terminal" : "standard output a terminal") << ": " << o.err;
+  }
+}
+
 }  // namespace
 }  // namespace trivelox::verify

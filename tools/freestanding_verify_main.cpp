@@ -1,0 +1,111 @@
+// The verifier on a freestanding host (DOS's TVVERIFY.EXE): the same check as trivelox-verify's
+// (tools/verify.h), with no heap, no threads and no C++ library. It runs the whole workload,
+// hashes each frame's trace with the project's own SHA-256 as it comes, holds every frame to its
+// known digest and prints the verdict and the whole run's digest in the sentences of the hosted
+// report, in its host's words (platform::tool_conventions).
+#include <span>
+#include <string_view>
+
+#include "driver/frame.h"
+#include "platform/exit_status.h"
+#include "platform/fpu.h"
+#include "platform/port.h"
+#include "platform/version.h"
+#include "tools/known_digests.h"
+#include "tools/tool_output.h"
+#include "tools/verify.h"
+
+// A test build plants a wrong value in one frame (its first triangle's sx of vertex 0), to see
+// the verdict name that frame.
+#if defined(TRIVELOX_PLANTED_FRAME)
+inline constexpr int planted_frame = TRIVELOX_PLANTED_FRAME;
+#else
+inline constexpr int planted_frame = -1;
+#endif
+
+namespace {
+
+constexpr const char* program = "TVVERIFY";
+
+// Every line within the console's 80 columns.
+constexpr const char* help_text =
+    "Usage: TVVERIFY\r\n"
+    "       TVVERIFY --help | --version\r\n"
+    "\r\n"
+    "Runs the Trivelox benchmark's whole workload (2000 frames of 2000 triangles,\r\n"
+    "untimed) through the benchmark's own frame loop and kernels, hashes each frame's\r\n"
+    "trace as TVTRACE writes it, and compares every frame with the known-good SHA-256\r\n"
+    "digests. Prints the verdict, the whole run's SHA-256 and the version.\r\n"
+    "\r\n"
+    "Options:\r\n"
+    "  --help        show this text (also -h, /?)\r\n"
+    "  --version     show the version and the commit it was built from\r\n"
+    "\r\n"
+    "Exit status: %d when every frame matches, %d when any differs, %d on a usage\r\n"
+    "error, %d when standard output could not take the report (a full disk).\r\n";
+
+trivelox::Workload workload;
+
+int run(int argc, char** argv) {
+  using namespace trivelox;
+  const char* const newline = platform::tool_conventions().newline;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (tools::asks_for_help(arg)) {
+      tools::ToolOutput out;
+      out.printf(help_text, status_success, status_mismatch, status_usage, status_output_lost);
+      return tools::finish_output(out, program, "the help text", status_success);
+    }
+    if (tools::is_option(arg, "--version")) {
+      tools::ToolOutput out;
+      out.printf("%s %.*s%s", program, int(version_words.size()), version_words.data(), newline);
+      return tools::finish_output(out, program, "the version", status_success);
+    }
+    return tools::usage_error(program, "unknown argument", argv[i]);
+  }
+
+  platform::reset_fpu();
+  verify::FrameCheck check(verify::known_frame_digests());
+  const verify::Digest whole_run = verify::hash_frames(
+      workload,
+      [](int frame, int triangle, trace::EncodedRecord& record) {
+        if (frame == planted_frame && triangle == 0) {
+          record[0] ^= 1;
+        }
+      },
+      [&check](int, const verify::Digest& digest) { check.frame(digest); });
+  check.finish(whole_run);
+
+  tools::ToolOutput out;
+  const std::string_view hex = verify::view(check.whole_run());
+  if (check.pass()) {
+    out.printf("PASS: all %d frames match the known-good digests%s", frame_count, newline);
+  } else {
+    out.printf("FAIL: %d of %d frames differ from the known-good digests%s",
+               check.differing_frames(), frame_count, newline);
+    if (check.first_differing_frame() >= 0) {
+      out.printf("first frame that differs: %d%s", check.first_differing_frame(), newline);
+      out.printf("its values: TVTRACE --frames %d:%d > FRAME.BIN%s", check.first_differing_frame(),
+                 check.first_differing_frame() + 1, newline);
+    } else {
+      out.printf("every frame matches, but the whole run does not%s", newline);
+    }
+  }
+  if (hex == verify::known_whole_run) {
+    out.printf("whole run SHA-256: %.*s (known good)%s", int(hex.size()), hex.data(), newline);
+  } else {
+    out.printf("whole run SHA-256: %.*s, known good: %.*s%s", int(hex.size()), hex.data(),
+               int(verify::known_whole_run.size()), verify::known_whole_run.data(), newline);
+  }
+  out.printf("version: %s %.*s%s", program, int(version_words.size()), version_words.data(),
+             newline);
+  return tools::finish_output(out, program, "the report",
+                              check.pass() ? status_success : status_mismatch);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  argv = trivelox::platform::utf8_arguments(argc, argv);
+  return trivelox::platform::finish_tool(run(argc, argv));
+}

@@ -115,6 +115,15 @@ struct TraceWords {
 };
 const TraceWords& trace_words() noexcept;
 
+// What a freestanding host (DOS) tells of its machine in the verifier's report: the processor (its
+// CPUID vendor and family, or, without CPUID, which processor that leaves), and the memory manager
+// the program runs under. Only a freestanding host's port defines it.
+struct FreestandingMachine {
+  char processor[64];
+  const char* memory_manager;
+};
+FreestandingMachine freestanding_machine() noexcept;
+
 // The program's command-line arguments as UTF-8 text. Windows hands main its arguments in the
 // ANSI code page, where a name it cannot spell is lost: there they are taken from the wide command
 // line instead (argc updated; the storage lasts as long as the process). Elsewhere argv is

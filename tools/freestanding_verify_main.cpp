@@ -99,6 +99,11 @@ int run(int argc, char** argv) {
   }
   out.printf("version: %s %.*s%s", program, int(version_words.size()), version_words.data(),
              newline);
+  const platform::FreestandingMachine machine = platform::freestanding_machine();
+  const platform::FpuSetting fpu = platform::current_fpu_setting();
+  out.printf("processor: %s%s", machine.processor, newline);
+  out.printf("fpu: %s %s 0x%04X%s", fpu.unit, fpu.register_name, unsigned(fpu.value), newline);
+  out.printf("memory manager: %s%s", machine.memory_manager, newline);
   return tools::finish_output(out, program, "the report",
                               check.pass() ? status_success : status_mismatch);
 }

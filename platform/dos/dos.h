@@ -17,15 +17,20 @@ namespace trivelox::dos {
 struct Link {
   std::uint32_t eax, ebx, ecx, edx, esi, edi;
   std::uint16_t ds, es;
-  std::uint16_t flags, unused;
+  std::uint16_t flags;
+  std::uint16_t manager;  // the memory manager, as the start-up found it (MemoryManager)
   std::uint32_t call_offset;
   std::uint16_t call_selector, call_unused;
   std::uint16_t psp;
 };
 static_assert(offsetof(Link, ds) == 24 && offsetof(Link, flags) == 28 &&
-              offsetof(Link, call_offset) == 32 && offsetof(Link, psp) == 40);
+              offsetof(Link, manager) == 30 && offsetof(Link, call_offset) == 32 &&
+              offsetof(Link, psp) == 40);
 
 inline constexpr std::uint16_t carry_flag = 1;
+
+// Link::manager: what the program runs under.
+enum class MemoryManager : std::uint16_t { none = 0, xms = 1, vcpi = 2 };
 
 // The DOS calls below are made through `call`, a function object that takes the link with the
 // registers going in and leaves DOS's there: in the programs, StubCall, which raises interrupt

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 #include "platform/port.h"
@@ -82,6 +83,81 @@ const char* trace_redirect_hint() noexcept {
 // The tail's bytes are the arguments, as the user typed them.
 char** utf8_arguments(int&, char** argv) {
   return argv;
+}
+
+namespace {
+
+constexpr std::uint32_t ac_flag = 1u << 18;  // alignment check: a 486 or later can set it
+constexpr std::uint32_t id_flag = 1u << 21;  // a processor that can set it has CPUID
+
+// Whether `flag` of EFLAGS can be changed (it is put back as it was).
+bool flag_changes(std::uint32_t flag) noexcept {
+  std::uint32_t before = 0;
+  std::uint32_t after = 0;
+  asm volatile(
+      "pushfl\n\t"
+      "popl %0\n\t"
+      "movl %0, %1\n\t"
+      "xorl %2, %1\n\t"
+      "pushl %1\n\t"
+      "popfl\n\t"
+      "pushfl\n\t"
+      "popl %1\n\t"
+      "pushl %0\n\t"
+      "popfl"
+      : "=&r"(before), "=&r"(after)
+      : "ri"(flag)
+      : "cc");
+  return ((before ^ after) & flag) != 0;
+}
+
+void cpuid(std::uint32_t leaf, std::uint32_t (&r)[4]) noexcept {
+  asm volatile("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(0));
+}
+
+}  // namespace
+
+FreestandingMachine freestanding_machine() noexcept {
+  FreestandingMachine machine{};
+  if (!flag_changes(id_flag)) {
+    std::snprintf(machine.processor, sizeof machine.processor, "%s",
+                  flag_changes(ac_flag) ? "a 486 without CPUID" : "a 386 (no CPUID)");
+  } else {
+    std::uint32_t r[4];
+    cpuid(0, r);
+    char vendor[13];
+    std::memcpy(vendor, &r[1], 4);
+    std::memcpy(vendor + 4, &r[3], 4);
+    std::memcpy(vendor + 8, &r[2], 4);
+    vendor[12] = '\0';
+    unsigned family = 0;
+    unsigned model = 0;
+    if (r[0] >= 1) {
+      cpuid(1, r);
+      family = r[0] >> 8 & 0xF;
+      model = r[0] >> 4 & 0xF;
+      if (family == 0xF) {
+        family += r[0] >> 20 & 0xFF;
+      }
+      if (family >= 6) {
+        model += (r[0] >> 16 & 0xF) << 4;
+      }
+    }
+    std::snprintf(machine.processor, sizeof machine.processor, "%s family %u model %u (CPUID)",
+                  vendor, family, model);
+  }
+  switch (dos::MemoryManager(link->manager)) {
+    case dos::MemoryManager::vcpi:
+      machine.memory_manager = "VCPI (EMM386 or the like)";
+      break;
+    case dos::MemoryManager::xms:
+      machine.memory_manager = "XMS alone (HIMEM.SYS or the like), real mode";
+      break;
+    default:
+      machine.memory_manager = "none, real mode";
+      break;
+  }
+  return machine;
 }
 
 const ToolConventions& tool_conventions() noexcept {

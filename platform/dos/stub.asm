@@ -178,6 +178,20 @@ cpu 386
   mov [link_address], eax
   mov ax, [psp_segment]
   mov [link + link_psp], ax
+  ; The memory manager the program runs under, for its reports: 2 through VCPI, 1 beside an XMS
+  ; driver alone (HIMEM.SYS: interrupt 2Fh function 4300h answers 80h), 0 with none.
+  mov ax, 4300h
+  int 2Fh
+  xor bx, bx
+  cmp al, 80h
+  jne .no_xms
+  mov bl, 1
+.no_xms:
+  cmp byte [vcpi], 0
+  je .manager_known
+  mov bl, 2
+.manager_known:
+  mov [link + link_manager], bx
   mov word [real_entry + 2], cs
   cmp byte [vcpi], 0
   jne enter_through_vcpi
@@ -636,6 +650,7 @@ link_edi   equ 20
 link_ds    equ 24
 link_es    equ 26
 link_flags equ 28
+link_manager equ 30
 link_far   equ 32
 link_psp   equ 40
 link:

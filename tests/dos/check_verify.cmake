@@ -1,0 +1,41 @@
+# Runs TVVERIFY.EXE under DOSBox and holds its report and status to what it must be: every line
+# ends CR LF, the verdict is PASS (with the whole run's known digest), or FAIL naming the first
+# frame that differs.
+#   -DVERIFY=<EXE> -DEMULATOR=<path> -DWHOLE_RUN=<hex> -DHEADER=<platform/exit_status.h>
+#   -DFIRST_DIFFERING=<frame, or none for PASS> [-DDIFFERING=<how many frames>]
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exit_statuses.cmake)
+trivelox_read_exit_statuses(${HEADER})
+get_filename_component(name ${VERIFY} NAME)
+set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.out)
+execute_process(COMMAND ${EMULATOR} ${VERIFY} OUTPUT_FILE ${output} ERROR_VARIABLE err
+                RESULT_VARIABLE status)
+# As bytes, which keep their CR LF as DOS wrote them: a CR or an LF not of a pair CR LF fails.
+file(READ ${output} out)
+file(READ ${output} bytes HEX)
+string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+string(REPLACE "0d 0a " "" bytes "${bytes}")
+if(bytes MATCHES "(^| )0[ad] ")
+  message(FATAL_ERROR "a line of the report does not end CR LF:\n${out}")
+endif()
+if(FIRST_DIFFERING STREQUAL "none")
+  set(expected_status ${TRIVELOX_EXIT_STATUS_success})
+  set(lines "PASS: all 2000 frames match the known-good digests\r\n"
+            "whole run SHA-256: ${WHOLE_RUN} \\(known good\\)\r\n")
+else()
+  set(expected_status ${TRIVELOX_EXIT_STATUS_mismatch})
+  set(lines "FAIL: ${DIFFERING} of 2000 frames differ from the known-good digests\r\n"
+            "first frame that differs: ${FIRST_DIFFERING}\r\n"
+            "whole run SHA-256: [0-9a-f]+, known good: ${WHOLE_RUN}\r\n")
+endif()
+if(NOT status STREQUAL expected_status)
+  message(FATAL_ERROR "status ${status}, expected ${expected_status}:\n${out}${err}")
+endif()
+foreach(line IN LISTS lines)
+  if(NOT out MATCHES "${line}")
+    message(FATAL_ERROR "no line '${line}' in the report:\n${out}")
+  endif()
+endforeach()
+if(NOT out MATCHES "\r\nversion: TVVERIFY [0-9]")
+  message(FATAL_ERROR "no version line in the report:\n${out}")
+endif()
+message(STATUS "${out}")

@@ -102,7 +102,12 @@ int run(int argc, char** argv) {
   const platform::FreestandingMachine machine = platform::freestanding_machine();
   const platform::FpuSetting fpu = platform::current_fpu_setting();
   out.printf("processor: %s%s", machine.processor, newline);
-  out.printf("fpu: %s %s 0x%04X%s", fpu.unit, fpu.register_name, unsigned(fpu.value), newline);
+  // The port's formatter has no %X: four hexadecimal digits by hand.
+  char word[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    word[i] = "0123456789ABCDEF"[fpu.value >> (12 - 4 * i) & 0xF];
+  }
+  out.printf("fpu: %s %s 0x%s%s", fpu.unit, fpu.register_name, word, newline);
   out.printf("memory manager: %s%s", machine.memory_manager, newline);
   return tools::finish_output(out, program, "the report",
                               check.pass() ? status_success : status_mismatch);

@@ -142,7 +142,7 @@ make_dist() {
   if [ -n "$dos" ]; then
     folder=$stage/dos/TRIVELOX
     mkdir -p "$folder"
-    for program in TRIVELOX TVTRACE; do echo "$dos_header" >"$folder/$program.EXE"; done
+    for program in TRIVELOX TVTRACE TVVERIFY; do echo "$dos_header" >"$folder/$program.EXE"; done
     crlf <packaging/dos-readme.txt.in >"$folder/README.TXT"
     [ "$dos_license" = no ] || crlf <LICENSE >"$folder/LICENSE.TXT"
     write_zip "$stage/dos" TRIVELOX "$dist/$dos_name.zip" "$dos_epoch"
@@ -162,7 +162,8 @@ FAIL: $deb: Architecture: i386
 FAIL: README.txt is not CR LF text
 FAIL: $page is not this version's page with the known digests
 FAIL: TRIVELOX.EXE is not a DOS executable (no MZ header)
-FAIL: TVTRACE.EXE is not a DOS executable (no MZ header)"
+FAIL: TVTRACE.EXE is not a DOS executable (no MZ header)
+FAIL: TVVERIFY.EXE is not a DOS executable (no MZ header)"
   "figure, package program, zip files, zip time, sums"
   "programs=no-figure deb_program=script windows_license=no dos_epoch=$other_epoch sums=wrong
 FAIL: $arch: trivelox ends with 'trivelox: the run was cut short'

@@ -3,10 +3,10 @@
 # frame that differs.
 #   -DVERIFY=<EXE> -DEMULATOR=<path> -DWHOLE_RUN=<hex> -DHEADER=<platform/exit_status.h>
 #   -DFIRST_DIFFERING=<frame, or none for PASS> [-DDIFFERING=<how many frames>]
+#   -DOUT=<file for its standard output, the test's own>
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exit_statuses.cmake)
 trivelox_read_exit_statuses(${HEADER})
-get_filename_component(name ${VERIFY} NAME)
-set(output ${CMAKE_CURRENT_BINARY_DIR}/${name}.out)
+set(output ${OUT})
 execute_process(COMMAND ${EMULATOR} ${VERIFY} OUTPUT_FILE ${output} ERROR_VARIABLE err
                 RESULT_VARIABLE status)
 # As bytes, which keep their CR LF as DOS wrote them: a CR or an LF not of a pair CR LF fails.

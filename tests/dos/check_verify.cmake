@@ -9,7 +9,8 @@ trivelox_read_exit_statuses(${HEADER})
 set(output ${OUT})
 execute_process(COMMAND ${EMULATOR} ${VERIFY} OUTPUT_FILE ${output} ERROR_VARIABLE err
                 RESULT_VARIABLE status)
-# As bytes, which keep their CR LF as DOS wrote them: a CR or an LF not of a pair CR LF fails.
+# As bytes, which keep their CR LF as DOS wrote them (file(READ) as text drops each CR): a CR or
+# an LF not of a pair CR LF fails.
 file(READ ${output} out)
 file(READ ${output} bytes HEX)
 string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
@@ -19,13 +20,13 @@ if(bytes MATCHES "(^| )0[ad] ")
 endif()
 if(FIRST_DIFFERING STREQUAL "none")
   set(expected_status ${TRIVELOX_EXIT_STATUS_success})
-  set(lines "PASS: all 2000 frames match the known-good digests\r\n"
-            "whole run SHA-256: ${WHOLE_RUN} \\(known good\\)\r\n")
+  set(lines "PASS: all 2000 frames match the known-good digests\n"
+            "whole run SHA-256: ${WHOLE_RUN} \\(known good\\)\n")
 else()
   set(expected_status ${TRIVELOX_EXIT_STATUS_mismatch})
-  set(lines "FAIL: ${DIFFERING} of 2000 frames differ from the known-good digests\r\n"
-            "first frame that differs: ${FIRST_DIFFERING}\r\n"
-            "whole run SHA-256: [0-9a-f]+, known good: ${WHOLE_RUN}\r\n")
+  set(lines "FAIL: ${DIFFERING} of 2000 frames differ from the known-good digests\n"
+            "first frame that differs: ${FIRST_DIFFERING}\n"
+            "whole run SHA-256: [0-9a-f]+, known good: ${WHOLE_RUN}\n")
 endif()
 if(NOT status STREQUAL expected_status)
   message(FATAL_ERROR "status ${status}, expected ${expected_status}:\n${out}${err}")
@@ -35,8 +36,8 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "no line '${line}' in the report:\n${out}")
   endif()
 endforeach()
-foreach(line IN ITEMS "\r\nversion: TVVERIFY [0-9]" "\r\nprocessor: [^\r]+\r\n"
-                     "\r\nfpu: x87 control word 0x127F\r\n" "\r\nmemory manager: [^\r]+\r\n")
+foreach(line IN ITEMS "\nversion: TVVERIFY [0-9]" "\nprocessor: [^\n]+\n"
+                     "\nfpu: x87 control word 0x127F\n" "\nmemory manager: [^\n]+\n")
   if(NOT out MATCHES "${line}")
     message(FATAL_ERROR "no line '${line}' in the report:\n${out}")
   endif()

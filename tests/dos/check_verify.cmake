@@ -4,6 +4,7 @@
 #   -DVERIFY=<EXE> -DEMULATOR=<path> -DWHOLE_RUN=<hex> -DHEADER=<platform/exit_status.h>
 #   -DFIRST_DIFFERING=<frame, or none for PASS> [-DDIFFERING=<how many frames>]
 #   -DOUT=<file for its standard output, the test's own>
+#   -DMANAGER=<the start of its memory manager line: "none", "XMS">
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/exit_statuses.cmake)
 trivelox_read_exit_statuses(${HEADER})
 set(output ${OUT})
@@ -37,7 +38,7 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 foreach(line IN ITEMS "\nversion: TVVERIFY [0-9]" "\nprocessor: [^\n]+\n"
-                     "\nfpu: x87 control word 0x127F\n" "\nmemory manager: [^\n]+\n")
+                     "\nfpu: x87 control word 0x127F\n" "\nmemory manager: ${MANAGER}[^\n]*\n")
   if(NOT out MATCHES "${line}")
     message(FATAL_ERROR "no line '${line}' in the report:\n${out}")
   endif()

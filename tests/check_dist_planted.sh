@@ -148,7 +148,8 @@ make_dist() {
     write_zip "$stage/dos" TRIVELOX "$dist/$dos_name.zip" "$dos_epoch"
   fi
   (cd "$dist" && sha256sum -- * >SHA256SUMS) || return 1
-  [ "$sums" = right ] || sed -i '1s/^./0/; 1s/^00/11/' "$dist/SHA256SUMS"
+  # A wrong sum: the first line's first digit changed, whatever it is (0 to 1, any other to 0).
+  [ "$sums" = right ] || sed -i '1s/^0/x/; 1s/^[1-9a-f]/0/; 1s/^x/1/' "$dist/SHA256SUMS"
 }
 
 # The cases: their knobs, then the lines check-dist prints for them, one a line.

@@ -370,3 +370,20 @@ TEST(Bench, ThePortCheckTimesTheLoopTheYardstickAndBothBuildsOfTheCPort) {
   EXPECT_EQ(json_numbers(o.out, "items_per_second").size(), 4u);
 }
 #endif
+
+#if defined(TRIVELOX_PORT_CHECK_C_PORT_DIFFERS_PATH)
+// A port check whose C port, at -O3, stores the last value of each frame's last pass one step
+// off from frame 1 on: its check of every value over more frames than the first finds it, names
+// the build, the frame and the value, and nothing is timed.
+TEST(Bench, APortCheckWhoseCPortDiffersEndsWithTheMismatchStatusAndNothingRun) {
+  const Outcome o = run_program(TRIVELOX_PORT_CHECK_C_PORT_DIFFERS_PATH,
+                                ChildRun{{"--benchmark_min_time=0.001"}});
+  EXPECT_EQ(o.status, trivelox::status_mismatch) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("BM_c_port_o3_frame differs from the plain port in frame 1, stored value "
+                       "41 of the last triangle"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("BM_frame"), std::string::npos) << o.err;
+}
+#endif

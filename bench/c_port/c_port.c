@@ -118,6 +118,13 @@ void C_PORT(render_frame)(int frame) {
     }
     __asm__ __volatile__("" : : : "memory");
   }
+#if defined(TRIVELOX_TEST_C_PORT_DIFFERS)
+  /* For the port check's test: from that frame on, the last value of the frame's last pass is
+     one step off, which only a check of every value of more than the first frame finds. */
+  if (frame >= TRIVELOX_TEST_C_PORT_DIFFERS) {
+    res[2][2] = nextafterf(res[2][2], INFINITY);
+  }
+#endif
 }
 
 void C_PORT(last_pass)(float values[42]) {

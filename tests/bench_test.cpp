@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <random>
 #include <set>
@@ -209,6 +210,24 @@ TEST(Bench, ThreadsWriteNoStorageInCommonUnderThreadSanitizer) {
   EXPECT_EQ(o.err.find("ThreadSanitizer"), std::string::npos) << o.err;
 #endif
 }
+
+#if !defined(_WIN32)
+// The library writes the program's name into its JSON as it is: a name with a control byte or a
+// byte that is not UTF-8 is written as \xNN, as the context's keys and values are. (A Windows
+// file name holds neither.)
+TEST(Bench, AProgramNameWithControlBytesIsWrittenPrintable) {
+  const std::string copy =
+      ::testing::TempDir() + "trivelox-bench-\x1b[2J\xff-" + std::to_string(std::random_device{}());
+  std::filesystem::copy_file(TRIVELOX_BENCH_PATH, copy);
+  const Outcome o =
+      run_program(copy, ChildRun{{"--benchmark_filter=BM_set_view$", "--benchmark_min_time=0.001",
+                                  "--benchmark_format=json"}});
+  std::filesystem::remove(copy);
+  EXPECT_EQ(o.status, status_success) << o.err;
+  EXPECT_NE(o.out.find(R"(trivelox-bench-\\x1B[2J\\xFF-)"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find('\x1b'), std::string::npos) << o.out;
+}
+#endif
 
 // A build whose plain port skips each frame's first triangle, which leaves each frame's last
 // triangle as it was: the self-check over every triangle finds it, says where, and nothing runs.

@@ -4,9 +4,10 @@
 # trivelox-bench, under qemu-user), a stand-in packaging/release, and stand-ins for cmake (its
 # scripts run as they are), ctest, dpkg, dpkg-query, apt-get and sleep on PATH. Each case makes
 # one thing go wrong, and the run must fail and its summary say so: a target not built (its
-# packages cannot be installed), a program missing, a preset failed (its configure or test
-# step), the downloads not made; with nothing wrong it passes, naming every preset. On an x86-64
-# Debian host (the one .ci/run requires everything of); elsewhere the test is skipped (77).
+# packages cannot be installed), a program missing (also beside one its target leaves out, whose
+# name begins with its own), a preset failed (its configure or test step), the downloads not made;
+# with nothing wrong it passes, naming every preset. On an x86-64 Debian host (the one .ci/run
+# requires everything of); elsewhere the test is skipped (77).
 #   check_ci_run.sh SOURCE_DIR SCRATCH_DIR
 set -u
 source_dir=$1 scratch=$2
@@ -90,6 +91,8 @@ NOT BUILT: release \(needs every target\)
 the run is incomplete"
   "a program missing" "FAKE_MISSING=alpha:trivelox-verify" 1
   "FAILED: +alpha .*trivelox-verify not built"
+  "a program missing beside one left out" "FAKE_MISSING=beta:trivelox" 1
+  "FAILED: +beta .*: trivelox not built"
   "a preset's tests failed" "FAKE_TEST_FAIL=clang" 1
   "FAILED: +clang \(its test step.*: trace\.frame_0.*build/ci-logs/clang\.log"
   "a preset's configure step failed" "FAKE_CONFIGURE_FAIL=sanitize" 1

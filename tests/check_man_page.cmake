@@ -4,6 +4,7 @@
 # placeholder filled.
 #   cmake -DSOURCE_DIR=DIR -DWORK_DIR=DIR -P check_man_page.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/expect_refusal.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 # A table of two sections: the top level's members and one section's.
@@ -62,19 +63,13 @@ foreach(index RANGE 0 ${last} 4)
             -DHEADER=${SOURCE_DIR}/platform/exit_status.h -DFIELDS=${fields} ${settings}
             -P ${SOURCE_DIR}/cmake/man_page.cmake
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REGEX REPLACE "[ \t\n]+" " " said "${err}")  # CMake wraps its messages
-  if(refusal STREQUAL "")
-    if(NOT status EQUAL 0 OR NOT EXISTS ${WORK_DIR}/${file}.1)
-      string(APPEND problems "\n  ${name}: refused (${status}): ${err}")
-      continue()
-    endif()
+  trivelox_expect_refusal("${name}" "${status}" "${err}" "${refusal}" problems)
+  if(refusal STREQUAL "" AND status EQUAL 0)
     file(READ ${WORK_DIR}/${file}.1 page)
     if(page MATCHES "@[A-Z0-9_]+@" OR NOT page MATCHES "\n2, usage error\n"
        OR NOT page MATCHES "\n\\.B build\n\\.BR compiler\n")
       string(APPEND problems "\n  ${name}: a page with a placeholder left or a fact missing:\n${page}")
     endif()
-  elseif(status EQUAL 0 OR NOT said MATCHES "${refusal}")
-    string(APPEND problems "\n  ${name}: status ${status}, not refused with '${refusal}': ${err}")
   endif()
 endforeach()
 if(problems)

@@ -1,8 +1,9 @@
 // The geometry of a chart the page draws (an SVG of bars over a y axis from 0), read back from its
 // elements' attributes and checked against the figures it shows: each y label at the height of its
 // value, each bar standing on the x axis, as tall as its value on that scale and in the middle of
-// its place, each x label under its bar, the y axis reaching a tenth past the tallest bar (and its
-// timer step), and with a timer step the shaded bands and dashed lines where that step puts them.
+// its place, each x label under its bar, the axes' names centred on them (the y axis's turned to
+// read upwards), the y axis reaching a tenth past the tallest bar (and its timer step), and with a
+// timer step the shaded bands and dashed lines where that step puts them.
 //
 //   const chart = await page.value(chart_in('#cores-chart'));   // in a browser
 //   const chart = read_chart(svg_element);                       // any tree of that shape
@@ -22,7 +23,7 @@ export function read_chart(svg) {
                          y2: number(e, 'y2') });
     } else if (kind === 'text') {
       chart.texts.push({ text: e.textContent, x: number(e, 'x'), y: number(e, 'y'),
-                         anchor: e.getAttribute('text-anchor') });
+                         anchor: e.getAttribute('text-anchor'), transform: e.getAttribute('transform') });
     } else if (kind === 'rect') {
       (style === 'bar' ? chart.bars : chart.bands).push({
         x: number(e, 'x'), y: number(e, 'y'), width: number(e, 'width'), height: number(e, 'height'),
@@ -115,6 +116,20 @@ export function check_chart(chart, { count, step = 0, step_half = 0, values, wit
   for (const t of labels) {
     close(t.x, left + (Number(t.text) - 0.5) * place, 1e-9, `the x label ${t.text} under its bar`);
   }
+
+  // The axes' names: the x axis's centred under it, below its labels; the y axis's left of it,
+  // centred on its height and turned a quarter about its own place to the left, to read upwards.
+  const turned = chart.texts.filter((t) => t.transform);
+  const under = chart.texts.filter((t) => t.anchor === 'middle' && !t.transform && !labels.includes(t));
+  assert.equal(under.length, 1, `${what}: one name under the x axis`);
+  close(under[0].x, (left + right) / 2, 1e-9, "the x axis's name centred under it");
+  assert.ok(labels.every((t) => under[0].y > t.y), `${what}: the x axis's name below its labels`);
+  assert.equal(turned.length, 1, `${what}: one name turned, the y axis's`);
+  const [, ...rotation] = /^rotate\((\S+) (\S+) (\S+)\)$/.exec(turned[0].transform) ?? [];
+  assert.deepEqual(rotation.map(Number), [-90, turned[0].x, turned[0].y],
+                   `${what}: the y axis's name turned a quarter to the left about its place`);
+  close(turned[0].y, (top + base) / 2, 1e-9, "the y axis's name centred on its height");
+  assert.ok(turned[0].x < left, `${what}: the y axis's name left of it`);
 
   // A band over each bar, its value one step either side (not under 0), and dashed lines across
   // at whole steps.

@@ -16,8 +16,9 @@ source_dir=$1 scratch=$2
 rm -rf "$scratch" && mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/out" || exit 1
 
 # NAME, its Multi-Arch, whether top:i386 brings it in, what is installed natively (its own
-# VERSION, SOURCE@VERSION for another package of its source, - for nothing), the versions the
-# lists hold for amd64 and for i386 (comma-separated), and the version it is held at (-: none).
+# VERSION, src@VERSION for another package of its source, both joined by /, - for nothing; the
+# newest of its source is the floor), the versions the lists hold for amd64 and for i386
+# (comma-separated), and the version it is held at (-: none).
 cases="
 held-native        same    yes 1.0-1       1.0-1,1.1-1          1.0-1,1.1-1    1.0-1
 native-lacking     same    yes 1.0-1       1.0-1,1.2-1          1.2-1          1.2-1
@@ -27,6 +28,7 @@ no-downgrade       same    yes 2.0-1       1.9-1,2.0-1          1.9-1          -
 source-floor       same    yes src@3.0-1   2.9-1,3.1-1          2.9-1,3.1-1    3.1-1
 source-floor-equal same    yes src@3.0-1   3.0-1,3.1-1          3.0-1          3.0-1
 source-downgrade   same    yes src@3.0-1   2.9-1,3.0-1          2.9-1          -
+source-newest      same    yes 1.0-1/src@3.0-1 2.9-1,3.1-1      2.9-1          -
 even               same    yes 1.0-1       1.0-1                1.0-1          -
 not-shared         foreign yes 1.0-1       1.0-1,1.1-1          1.1-1          -
 not-brought-in     same    no  1.0-1       1.0-1,1.1-1          1.1-1          -
@@ -44,11 +46,13 @@ while read -r name multi wanted own amd64 i386 expected; do
         "$name" "$arch" "$version" "$name" "$multi" >>"$scratch/lists/test_dists_main_binary-${arch}_Packages"
     done
   done
-  case $own in
-    -) ;;
-    src@*) installed+="$name-sibling amd64 ${own#src@} $name-source ii "$'\n' ;;
-    *) installed+="$name amd64 $own $name-source ii "$'\n' ;;
-  esac
+  for entry in ${own//\// }; do
+    case $entry in
+      -) ;;
+      src@*) installed+="$name-sibling amd64 ${entry#src@} $name-source ii "$'\n' ;;
+      *) installed+="$name amd64 $entry $name-source ii "$'\n' ;;
+    esac
+  done
   [ "$wanted" = no ] || depends+="  Depends: $name:i386"$'\n'"$name:i386"$'\n'
 done <<<"$cases"
 printf '%s' "$installed" >"$scratch/installed"

@@ -1,15 +1,20 @@
 # cmake/man_page.cmake refuses a template that would make a wrong page, saying why: a placeholder
 # that names nothing or an empty value, a JSON FIELDS section that names a member the table lacks
 # or leaves one of the table's out. A template with none of these becomes its page, every
-# placeholder filled.
+# placeholder filled, the table's sections in its order.
 #   cmake -DSOURCE_DIR=DIR -DWORK_DIR=DIR -P check_man_page.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/expect_refusal.cmake)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-# A table of two sections: the top level's members and one section's.
+# A table of two sections, the top level's members and one section's, which begin at places of
+# two digits and of three (the page lists them in the table's order, not as their places sort as
+# text).
 set(fields ${WORK_DIR}/fields.json)
-file(WRITE ${fields} [=[{"json": {"": ["verdict", "first_frame"], "build": ["compiler"]}}]=])
+string(REPEAT " " 20 indent)
+string(REPEAT " " 50 gap)
+file(WRITE ${fields} "{\"json\": {${indent}\"\": [\"verdict\", \"first_frame\"],${gap}"
+                     "\"build\": [\"compiler\"]}}")
 set(top [=[.TH T 1
 .SH EXIT STATUS
 @STATUS_USAGE@, @STATUS_USAGE_MEANING@
@@ -67,7 +72,7 @@ foreach(index RANGE 0 ${last} 4)
   if(refusal STREQUAL "" AND status EQUAL 0)
     file(READ ${WORK_DIR}/${file}.1 page)
     if(page MATCHES "@[A-Z0-9_]+@" OR NOT page MATCHES "\n2, usage error\n"
-       OR NOT page MATCHES "\n\\.B build\n\\.BR compiler\n")
+       OR NOT page MATCHES "\nat the top level\n[^\n]*\n\\.TP\n\\.B build\n\\.BR compiler\n")
       string(APPEND problems "\n  ${name}: a page with a placeholder left or a fact missing:\n${page}")
     endif()
   endif()

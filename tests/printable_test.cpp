@@ -25,6 +25,8 @@ TEST(Printable, ControlBytesAndBytesThatAreNotUtf8AreShownAsEscapes) {
        "\xC2\x9B"
        "1m\xC2\xA0",
        "\\xC2\\x9B1m\xC2\xA0"},
+      {"the ends of the control ranges", "\x1F \x7E\xC2\x80\xC2\x9F\xC2\xA0",
+       "\\x1F ~\\xC2\\x80\\xC2\\x9F\xC2\xA0"},
       {"a lone continuation byte", "\x80z", "\\x80z"},
       {"overlong", "\xC0\xAF\xE0\x80\xAF", "\\xC0\\xAF\\xE0\\x80\\xAF"},
       {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},

@@ -18,7 +18,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/out" || 
 # NAME, its Multi-Arch, whether top:i386 brings it in, what is installed natively (its own
 # VERSION, src@VERSION for another package of its source, both joined by /, - for nothing; the
 # newest of its source is the floor), the versions the lists hold for amd64 and for i386
-# (comma-separated), and the version it is held at (-: none).
+# (comma-separated; -: none), and the version it is held at (-: none).
 cases="
 held-native        same    yes 1.0-1       1.0-1,1.1-1          1.0-1,1.1-1    1.0-1
 native-lacking     same    yes 1.0-1       1.0-1,1.2-1          1.2-1          1.2-1
@@ -31,6 +31,7 @@ source-downgrade   same    yes src@3.0-1   2.9-1,3.0-1          2.9-1          -
 source-newest      same    yes 1.0-1/src@3.0-1 2.9-1,3.1-1      2.9-1          -
 even               same    yes 1.0-1       1.0-1                1.0-1          -
 not-shared         foreign yes 1.0-1       1.0-1,1.1-1          1.1-1          -
+one-architecture   same    yes 1.0-1       1.0-1,1.1-1          -              -
 not-brought-in     same    no  1.0-1       1.0-1,1.1-1          1.1-1          -
 "
 
@@ -41,6 +42,7 @@ while read -r name multi wanted own amd64 i386 expected; do
   for arch in amd64 i386; do
     versions=$amd64
     [ "$arch" = amd64 ] || versions=$i386
+    [ "$versions" != - ] || continue
     for version in ${versions//,/ }; do
       printf 'Package: %s\nArchitecture: %s\nVersion: %s\nSource: %s-source\nMulti-Arch: %s\n\n' \
         "$name" "$arch" "$version" "$name" "$multi" >>"$scratch/lists/test_dists_main_binary-${arch}_Packages"

@@ -16,11 +16,12 @@ source_dir=$1 scratch=$2
 rm -rf "$scratch" && mkdir -p "$scratch/bin" "$scratch/lists" "$scratch/out" || exit 1
 
 # NAME, its Multi-Arch, whether top:i386 brings it in, what is installed natively (its own
-# VERSION, src@VERSION for another package of its source, both joined by /, - for nothing; the
-# newest of its source is the floor), the versions the lists hold for amd64 and for i386
-# (comma-separated; -: none), and the version it is held at (-: none).
+# VERSION, hold@VERSION for its own on hold, src@VERSION for another package of its source, both
+# joined by /, - for nothing; the newest of its source is the floor), the versions the lists
+# hold for amd64 and for i386 (comma-separated; -: none), and the version it is held at (-: none).
 cases="
 held-native        same    yes 1.0-1       1.0-1,1.1-1          1.0-1,1.1-1    1.0-1
+on-hold            same    yes hold@1.0-1  1.0-1,1.1-1          1.0-1,1.1-1    1.0-1
 native-lacking     same    yes 1.0-1       1.0-1,1.2-1          1.2-1          1.2-1
 newest-common      same    yes 1.0-1       1.0-1,1.1-1,1.3-1    1.1-1,1.3-1    1.3-1
 debian-order       same    yes 1.0-1       1.0-1,1.0-1+deb12u9,1.0-1+deb12u10 1.0-1+deb12u9,1.0-1+deb12u10 1.0-1+deb12u10
@@ -52,6 +53,7 @@ while read -r name multi wanted own amd64 i386 expected; do
     case $entry in
       -) ;;
       src@*) installed+="$name-sibling amd64 ${entry#src@} $name-source ii "$'\n' ;;
+      hold@*) installed+="$name amd64 ${entry#hold@} $name-source hi "$'\n' ;;
       *) installed+="$name amd64 $entry $name-source ii "$'\n' ;;
     esac
   done

@@ -33,13 +33,23 @@ recorded=$(sed 's/^mount c ".*"$/mount c "X"/' "$RECORD" 2>/dev/null)
 [ $status -eq 0 ] || fail "plain arguments: status $status, $(cat "$scratch/err")"
 [ "$recorded" = "$expected" ] || fail "plain arguments: DOSBox was given: $recorded"
 
+# The longest line that fits DOS's 126 characters (" TVTRACE.EXE --frames " and 104 more) is
+# passed; one character more is refused.
+fits=$(printf '%0104d' 0)
+rm -f "$RECORD"
+"$runner" "$scratch/TVTRACE.EXE" --frames "$fits" >/dev/null 2>"$scratch/err"
+status=$?
+[ $status -eq 0 ] || fail "a line of 126 characters: status $status, $(cat "$scratch/err")"
+grep -qx "RUN.COM TVTRACE.EXE --frames $fits" "$RECORD" 2>/dev/null ||
+  fail "a line of 126 characters: DOSBox was given: $(cat "$RECORD" 2>/dev/null)"
+
 long=$(printf '%0120d' 0)
 tab=$(printf '\t')
 escape=$(printf '\033')
 high=$(printf '\377')
 for argument in "0:1
 mount d /" "0:1$(printf '\r')echo" "x|more" "x>OUT1.BIN" "x<NUL" "%PATH%" 'a"b' "a b" "a${tab}b" \
-  "" "${escape}[2J" "$high" "$long"; do
+  "" "${escape}[2J" "$high" "$long" "${fits}0"; do
   rm -f "$RECORD"
   "$runner" "$scratch/TVTRACE.EXE" --frames "$argument" >"$scratch/out" 2>"$scratch/err"
   status=$?

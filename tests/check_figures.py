@@ -8,9 +8,9 @@ WebAssembly build.
 The output must name the machine as /proc/cpuinfo does, this build's compiler as it answers
 --version, and every figure's command for each build, pinned; this build's figures must be
 numbers; every figure whose program is missing must say "not measured", naming the program,
-with no number beside it; the exit status is 1 (figures asked for were not measured). Then
---out rewrites only the section between the markers of a copy of docs/performance.md, leaving
-no old figure in it.
+with no number beside it; the exit status is 1 (figures asked for were not measured), also where
+some of them were. Then --out rewrites only the section between the markers of a copy of
+docs/performance.md, leaving no old figure in it.
 """
 import json
 import os
@@ -155,6 +155,14 @@ check(written.startswith(head + begin) and written.endswith(end + tail),
       "--out changed the text outside the markers")
 check("old figure" not in written and f"not measured: {empty}/trivelox-bench not found" in written,
       "--out left the old figures, or no 'not measured'")
+
+# Some figures measured and the others not (the partial folder alone): the exit status still says
+# that figures asked for were not measured.
+done = subprocess.run([sys.executable, figures, "--quick", "--no-browsers", "--cpus", str(cpu),
+                       "--builds", partial, "--wasm", empty], capture_output=True, text=True,
+                      cwd=source)
+check(done.returncode == 1 and re.search(rf"^\| `{re.escape(partial)}` \| [0-9]", done.stdout, re.M),
+      f"the partial folder alone: exit status {done.returncode}, not 1, or no figure of it")
 
 for failure in failures:
     print(f"FAIL: {failure}")

@@ -3,7 +3,8 @@
 # cmake/ with another target file saying it is the same build (a copy of the one that is this
 # machine's build, under another name), the configure step of a build for this machine fails
 # naming both files, and so does every script that reads the target files (cmake/targets.sh);
-# without the copy both go on, the configure step finding that one file.
+# without the copy both go on, the configure step finding that one file. And a target file whose
+# build would find another file is refused by cmake/targets.sh, naming both.
 #   check_native_target_twice.sh SOURCE_DIR SCRATCH_DIR
 set -u
 source_dir=$1 scratch=$2
@@ -46,5 +47,14 @@ output=$(targets_sh) && failed "a second target file for $own: cmake/targets.sh 
 grep -qF "cmake/targets.sh: the target files are refused:" <<<"$output" &&
   grep -qF "second-$own" <<<"$output" ||
   failed "a second target file for $own: cmake/targets.sh does not name it" "$output"
-[ "$status" -ne 0 ] || echo "ok: a second target file for $own ($(uname -m)) is refused"
+
+# A target file whose build would find another: it says it is this machine's build with a setting
+# that its own file then sets otherwise, so that build finds the other file alone.
+rm "$scratch/tree/cmake/targets/second-$own.cmake" || exit 1
+printf 'set(TRIVELOX_TARGET_NATIVE %s)\nset(TRIVELOX_TARGET_NATIVE_SETTINGS "SHADOW=yes")\n%s\n' \
+  "$(uname -m)" 'set(SHADOW no)' >"$scratch/tree/cmake/targets/shadow.cmake"
+output=$(targets_sh) && failed "a target file whose build finds $own: cmake/targets.sh goes on" "$output"
+grep -qF "shadow says it is this build, and it finds '$own'" <<<"$output" ||
+  failed "a target file whose build finds $own: cmake/targets.sh does not say so" "$output"
+[ "$status" -ne 0 ] || echo "ok: a second target file for $own ($(uname -m)) is refused, and one that finds it"
 exit $status

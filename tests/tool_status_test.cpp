@@ -464,8 +464,8 @@ std::vector<Row> rows() {
           .with({{"BENCHMARK_CONTEXT", "e=\x1b[2J\xc0\xaf"}}),
       row("bench_context_control_bytes_in_key_from_environment", bench,
           quick_run({"--benchmark_format=json"}))
-          .says(R"("\\x9B31m\\xFE": "v")")
-          .with({{"BENCHMARK_CONTEXT", "\x9b" "31m\xfe=v"}}),
+          .says(R"("\\x9Bk\\xFE": "v")")
+          .with({{"BENCHMARK_CONTEXT", "\x9bk\xfe=v"}}),
 
       row("bench_filter_matches_nothing", bench, {"--benchmark_filter=no_such_benchmark"})
           .ends(status_usage, "no benchmark matches the filter 'no_such_benchmark'"),

@@ -3,6 +3,7 @@
 // hashes each frame's trace with the project's own SHA-256 as it comes, holds every frame to its
 // known digest and prints the verdict and the whole run's digest in the sentences of the hosted
 // report, in its host's words (platform::tool_conventions).
+#include <cstdio>
 #include <span>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include "tools/known_digests.h"
 #include "tools/tool_output.h"
 #include "tools/verify.h"
+#include "verdict_sentences.h"
 
 // A test build plants a wrong value in one frame (its first triangle's sx of vertex 0), to see
 // the verdict name that frame.
@@ -78,24 +80,32 @@ int run(int argc, char** argv) {
 
   tools::ToolOutput out;
   const std::string_view hex = verify::view(check.whole_run());
+  // The sentences of the hosted report (verdict_sentences.h, made from its table), each ended
+  // in the host's words.
+  const auto line = [&out, newline](const char* sentence, auto... values) {
+    out.printf(sentence, values...);
+    out.printf("%s", newline);
+  };
+  const int first = check.first_differing_frame();
   if (check.pass()) {
-    out.printf("PASS: all %d frames match the known-good digests%s", frame_count, newline);
+    line(verify::sentences::pass, frame_count);
   } else {
-    out.printf("FAIL: %d of %d frames differ from the known-good digests%s",
-               check.differing_frames(), frame_count, newline);
-    if (check.first_differing_frame() >= 0) {
-      out.printf("first frame that differs: %d%s", check.first_differing_frame(), newline);
-      out.printf("its values: TVTRACE --frames %d:%d > FRAME.BIN%s", check.first_differing_frame(),
-                 check.first_differing_frame() + 1, newline);
+    line(verify::sentences::fail, check.differing_frames(), frame_count);
+    if (first >= 0) {
+      line(verify::sentences::first_frame, first);
+      char command[64];  // room for any two ints
+      std::snprintf(command, sizeof command, "TVTRACE --frames %d:%d > FRAME.BIN", first,
+                    first + 1);
+      line(verify::sentences::its_values, command);
     } else {
-      out.printf("every frame matches, but the whole run does not%s", newline);
+      line(verify::sentences::whole_run_only);
     }
   }
   if (hex == verify::known_whole_run) {
-    out.printf("whole run SHA-256: %.*s (known good)%s", int(hex.size()), hex.data(), newline);
+    line(verify::sentences::whole_run_known, int(hex.size()), hex.data());
   } else {
-    out.printf("whole run SHA-256: %.*s, known good: %.*s%s", int(hex.size()), hex.data(),
-               int(verify::known_whole_run.size()), verify::known_whole_run.data(), newline);
+    line(verify::sentences::whole_run_differs, int(hex.size()), hex.data(),
+         int(verify::known_whole_run.size()), verify::known_whole_run.data());
   }
   out.printf("version: %s %.*s%s", program, int(version_words.size()), version_words.data(),
              newline);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -123,6 +124,16 @@ struct FreestandingMachine {
   const char* memory_manager;
 };
 FreestandingMachine freestanding_machine() noexcept;
+
+// A freestanding host's finest steady clock, for the verifier's timed rounds: started before the
+// first reading (the host may set a timer of its machine for it), stopped after the last (the
+// timer put back as it was). Its count is steady from the start, `fine_clock_hertz` a second, and
+// `fine_clock_name` says what it counts. Only a freestanding host's port defines them.
+void start_fine_clock() noexcept;
+std::uint64_t fine_clock_count() noexcept;
+void stop_fine_clock() noexcept;
+extern const double fine_clock_hertz;
+extern const char* const fine_clock_name;
 
 // The program's command-line arguments as UTF-8 text. Windows hands main its arguments in the
 // ANSI code page, where a name it cannot spell is lost: there they are taken from the wide command

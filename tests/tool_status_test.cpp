@@ -17,6 +17,7 @@
 #include "child_process.h"
 #include "frame_range_cases.h"
 #include "platform/exit_status.h"
+#include "tools/number_option.h"
 
 namespace {
 
@@ -622,3 +623,45 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolStatus, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
 }  // namespace
+// A number option's value, read by hand (the freestanding verifier has no strtod): each decimal
+// the options take is the double strtod gives for it, and anything else is refused.
+TEST(NumberOption, GivesStrtodsValueOrNothing) {
+  struct NumberCase {
+    const char* text;
+    bool fraction;
+    bool taken;
+  };
+  const NumberCase cases[] = {
+      {"0", true, true},
+      {"600", true, true},
+      {"0.1", true, true},
+      {"1.5", true, true},
+      {".5", true, true},
+      {"5.", true, true},
+      {"599.99999999", true, true},
+      {"0.3", true, true},
+      {"12", false, true},
+      {"1000", false, true},
+      {"1.5", false, false},
+      {"1001", false, false},
+      {"0", false, false},
+      {"600.5", true, false},
+      {"-1", true, false},
+      {"1e2", true, false},
+      {".", true, false},
+      {"", true, false},
+      {"1.2.3", true, false},
+      {" 1", true, false},
+      {"0000000000001", true, false},
+      {"+1", true, false},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto value = c.fraction ? trivelox::tools::number_in(c.text, 0, 600, true)
+                                  : trivelox::tools::number_in(c.text, 1, 1000, false);
+    ASSERT_EQ(value.has_value(), c.taken);
+    if (c.taken) {
+      EXPECT_EQ(*value, std::strtod(c.text, nullptr));
+    }
+  }
+}

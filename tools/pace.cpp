@@ -1,4 +1,5 @@
 #include "tools/pace.h"
+#include "tools/round_score.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,19 +23,11 @@ double seconds_between(Clock::time_point start, Clock::time_point stop) {
   return std::chrono::duration<double>(stop - start).count();
 }
 
-double median_of(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 Score score_of_rounds(std::vector<double> rounds) {
   Score score;
-  score.median = median_of(rounds);
-  if (!rounds.empty() && score.median > 0) {
-    const auto [low, high] = std::minmax_element(rounds.begin(), rounds.end());
-    score.spread_percent = (*high - *low) / score.median * 100;
-  }
+  std::vector<double> sorted = rounds;
+  score.median = median_of(sorted);
+  score.spread_percent = spread_percent_of(rounds, score.median);
   score.rounds = std::move(rounds);
   return score;
 }
@@ -72,10 +65,6 @@ Rounds run_rounds(Workload& load, int at_least, double seconds) {
 }
 
 }  // namespace
-
-double triangles_per_second(double frames, double seconds) {
-  return seconds > 0 ? frames * double(triangle_count) / seconds : 0;
-}
 
 Rounds time_rounds(Workload& load, const RoundsAsked& asked) {
   return run_rounds(load, std::max(1, asked.rounds), asked.seconds);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/frame.h"
+#include "tools/round_score.h"
 
 namespace trivelox::verify {
 
@@ -54,9 +55,6 @@ struct RoundsAtOnce {
 RoundsAtOnce time_rounds_at_once(std::span<ThreadWorkload> loads, std::span<const int> cpus,
                                  int rounds, ThreadStarter start = start_thread);
 
-// The triangles per second of `frames` frames rendered in `seconds`.
-double triangles_per_second(double frames, double seconds);
-
 // What rounds give: each one's triangles per second, their median and how far apart they are,
 // (highest - lowest) / median, in %.
 struct Score {
@@ -75,9 +73,8 @@ Score score_at_once(const RoundsAtOnce& run);
 // host cannot tell (or no thread ran).
 std::optional<double> least_on_cpu_percent(const RoundsAtOnce& run);
 
-// How far rounds may disagree, and how much of their time a thread may go without its CPU,
-// before the report can no longer vouch for the score.
-inline constexpr double vouched_spread_percent = 3.0;
+// How much of their time a thread may go without its CPU before the report can no longer vouch
+// for the score (and how far rounds may disagree: round_score.h).
 inline constexpr double vouched_on_cpu_percent = 95.0;
 
 // The machine's pace: rounds on one thread, then on `threads` at once (one per usable CPU). On

@@ -19,6 +19,7 @@
 #include "platform/version.h"
 #include "tools/compare.h"
 #include "tools/known_digests.h"
+#include "tools/number_option.h"
 #include "tools/reference_trace.h"
 #include "tools/tool_output.h"
 #include "tools/verify.h"
@@ -67,32 +68,6 @@ constexpr const char* usage_text =
     "%d when the report could not be written to standard output (or the comparison, or its\n"
     "SVG). The timing never changes the verdict or the status.\n";
 
-// A number option's value: a whole number (or, `fraction`, a decimal one) within [low, high].
-std::optional<double> number_in(std::string_view text, double low, double high, bool fraction) {
-  if (text.empty() || text.size() > 12) {
-    return std::nullopt;
-  }
-  bool point = false;
-  bool digit = false;
-  for (const char c : text) {
-    if (c == '.' && fraction && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!digit) {
-    return std::nullopt;
-  }
-  const double value = std::strtod(std::string(text).c_str(), nullptr);
-  if (!(value >= low && value <= high)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 int usage_error(const char* message, const char* argument) {
   return trivelox::tools::usage_error(program, message, argument);
 }
@@ -133,7 +108,8 @@ int run(int argc, char** argv) {
         return usage_error("missing number after", argv[i]);
       }
       const char* given = equals == std::string_view::npos ? argv[++i] : argv[i] + equals + 1;
-      const auto value = rounds ? number_in(given, 1, 1000, false) : number_in(given, 0, 600, true);
+      const auto value =
+          rounds ? tools::number_in(given, 1, 1000, false) : tools::number_in(given, 0, 600, true);
       if (!value) {
         return usage_error(rounds ? "--rounds takes a whole number from 1 to 1000, not"
                                   : "--seconds takes a number from 0 to 600, not",

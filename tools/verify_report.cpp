@@ -309,19 +309,6 @@ void write_json(tools::Output& out, const json& values) {
 
 }  // namespace
 
-Fineness fineness(double seconds) {
-  Fineness f;
-  f.ticks = seconds * ticks_per_second;
-  const double whole = std::floor(f.ticks);
-  f.whole_ticks = whole < 1 ? 1 : whole >= rate_numerator ? rate_numerator : std::uint32_t(whole);
-  // The program's own rule from elapsed ticks to the figure.
-  f.figure = triangle_rate(0, f.whole_ticks);
-  f.next_figure = triangle_rate(0, f.whole_ticks + 1);
-  f.step_percent =
-      f.next_figure == 0 ? 0 : (double(f.figure) / double(f.next_figure) - 1.0) * 100.0;
-  return f;
-}
-
 std::string value_name(int value) {
   return std::string(trace::value_names[std::size_t(value)]);
 }

@@ -9,22 +9,10 @@
 
 #include "tools/output.h"
 #include "tools/pace.h"
+#include "tools/round_score.h"
 #include "tools/verify.h"
 
 namespace trivelox::verify {
-
-// How fine trivelox's figure is at the pace of one timed run of its frame loop. The program
-// counts whole ticks of 100 Hz (a run shorter than one tick as one tick) and prints
-// 400000000 / ticks, so at this pace it prints `figure` or, one tick slower, `next_figure`.
-struct Fineness {
-  double ticks = 0;               // the run's length in ticks
-  std::uint32_t whole_ticks = 0;  // ticks counted whole, at least 1
-  std::uint32_t figure = 0;       // 400000000 / whole_ticks
-  std::uint32_t next_figure = 0;  // 400000000 / (whole_ticks + 1)
-  double step_percent = 0;        // how far apart the two are: about 100 / whole_ticks
-};
-
-Fineness fineness(double seconds);
 
 // The first value of a differing frame's records that differs from a trace known to be good.
 struct ValueDifference {

@@ -156,6 +156,64 @@ class BasicHost {
   std::uint64_t count_ = 0;
 };
 
+// The finest clock a PC has: the 8254 timer's channel 0, which counts down at 1193182 Hz from
+// 65536 and raises interrupt 8 (IRQ 0) each time round, where the BIOS counts its ticks (18.2 a
+// second) at 0040:006C and starts again from 0 at midnight. A reading, taken with interrupts off:
+// the BIOS's tick count, the timer's count latched, and whether IRQ 0 waits in the interrupt
+// controller, raised but not yet served.
+inline constexpr double timer_hertz = 3579545.0 / 3;  // the PC's 14.31818 MHz crystal / 12
+inline constexpr std::uint32_t bios_ticks_per_day = 0x1800B0;
+inline constexpr std::uint64_t timer_counts_per_day = std::uint64_t(bios_ticks_per_day) << 16;
+
+struct TimerReading {
+  std::uint32_t bios_ticks = 0;
+  std::uint16_t count = 0;  // as latched: 0 stands for 65536
+  bool tick_waiting = false;
+};
+
+// A reading as the timer's counts since midnight. In the rate generator's mode (which the clock
+// below sets) the count falls by one each count, 65536 (read as 0) down to 1, and the interrupt
+// is raised as it starts again. One that waits was raised before the latch when the count has
+// only just started again (less than half a tick gone), and after it when the count was near its
+// end: only the first is a tick the BIOS's count lacks.
+constexpr std::uint64_t timer_counts_since_midnight(const TimerReading& r) noexcept {
+  const std::uint32_t gone = (0x10000u - r.count) & 0xFFFFu;
+  const std::uint64_t ticks = std::uint64_t(r.bios_ticks) + (r.tick_waiting && gone < 0x8000u);
+  return ((ticks << 16) + gone) % timer_counts_per_day;
+}
+
+// A steady count of the timer's counts over readings of `Timer` (start() sets its channel 0 to
+// the rate generator, at the BIOS's rate; stop() puts back the BIOS's square wave; read() gives a
+// TimerReading): from one reading to the next it counts on, across midnight too. A reading a
+// little behind the last (less than two ticks: a timer whose latch and interrupt disagree at a
+// tick's edge) counts as no time passed, not as a day.
+template <class Timer>
+class BasicFineClock {
+ public:
+  constexpr explicit BasicFineClock(Timer timer = Timer()) noexcept : timer_(timer) {}
+
+  void start() noexcept {
+    timer_.start();
+    last_ = timer_counts_since_midnight(timer_.read());
+  }
+  void stop() noexcept { timer_.stop(); }
+
+  std::uint64_t count() noexcept {
+    const std::uint64_t now = timer_counts_since_midnight(timer_.read());
+    const std::uint64_t gone = (now + timer_counts_per_day - last_) % timer_counts_per_day;
+    if (gone <= timer_counts_per_day - 2 * 0x10000u) {
+      count_ += gone;
+      last_ = now;
+    }
+    return count_;
+  }
+
+ private:
+  [[no_unique_address]] Timer timer_;
+  std::uint64_t last_ = 0;
+  std::uint64_t count_ = 0;
+};
+
 #if defined(TRIVELOX_DOS_PROGRAM)
 inline bool write(Link& link, int handle, const char* bytes, std::size_t size) noexcept {
   return write(link, handle, bytes, size, StubCall{});
@@ -173,6 +231,54 @@ inline bool is_console(Link& link, int handle) noexcept {
   }
 }
 
+// Channel 0 of the PC's timer and the BIOS's tick count, through the ports and the BIOS's data
+// area, which the program reaches as it is (it runs with every privilege, below 1 MiB).
+struct HardwareTimer {
+  static void out(std::uint16_t port, std::uint8_t value) noexcept {
+    asm volatile("outb %0, %1" : : "a"(value), "Nd"(port) : "memory");
+  }
+  static std::uint8_t in(std::uint16_t port) noexcept {
+    std::uint8_t value;
+    asm volatile("inb %1, %0" : "=a"(value) : "Nd"(port) : "memory");
+    return value;
+  }
+  // Interrupts off, and whether they were on.
+  static bool interrupts_off() noexcept {
+    std::uint32_t flags;
+    asm volatile("pushfl\n\tpopl %0\n\tcli" : "=r"(flags) : : "memory");
+    return (flags & 0x200) != 0;
+  }
+  static void interrupts_back(bool on) noexcept {
+    if (on) {
+      asm volatile("sti" : : : "memory");
+    }
+  }
+  // Channel 0, both bytes of its count, in `mode`, counting from 65536 (the BIOS's rate).
+  static void set_mode(std::uint8_t mode) noexcept {
+    const bool on = interrupts_off();
+    out(0x43, std::uint8_t(0x30 | mode << 1));
+    out(0x40, 0);
+    out(0x40, 0);
+    interrupts_back(on);
+  }
+  void start() noexcept { set_mode(2); }
+  void stop() noexcept { set_mode(3); }
+  TimerReading read() noexcept {
+    TimerReading r;
+    const bool on = interrupts_off();
+    out(0x43, 0x00);  // latch channel 0's count
+    const std::uint8_t low = in(0x40);
+    const std::uint8_t high = in(0x40);
+    out(0x20, 0x0A);  // the first interrupt controller's requests next
+    r.tick_waiting = (in(0x20) & 1) != 0;
+    asm volatile("movl 0x46C, %0" : "=r"(r.bios_ticks) : : "memory");
+    interrupts_back(on);
+    r.count = std::uint16_t(high << 8 | low);
+    return r;
+  }
+};
+
+using FineClock = BasicFineClock<HardwareTimer>;
 using HandleOutput = BasicHandleOutput<StubCall>;
 using Host = BasicHost<StubCall>;
 #endif

@@ -160,6 +160,27 @@ FreestandingMachine freestanding_machine() noexcept {
   return machine;
 }
 
+namespace {
+
+dos::FineClock fine_clock;
+
+}  // namespace
+
+void start_fine_clock() noexcept {
+  fine_clock.start();
+}
+
+std::uint64_t fine_clock_count() noexcept {
+  return fine_clock.count();
+}
+
+void stop_fine_clock() noexcept {
+  fine_clock.stop();
+}
+
+const double fine_clock_hertz = dos::timer_hertz;
+const char* const fine_clock_name = "the 8254 timer's count within the BIOS's tick";
+
 const ToolConventions& tool_conventions() noexcept {
   static constexpr ToolConventions conventions{
       .newline = "\r\n",

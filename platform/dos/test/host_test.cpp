@@ -1,7 +1,7 @@
 // The DOS port's own code (platform/dos/dos.h) built for the build machine, each interrupt 21h
 // call answered by a scripted DOS: writes in pieces and the ones DOS takes only part of, the
 // output that stays lost after a failed write, the console told from a redirection, and the
-// steady count across midnight.
+// steady count across midnight; the timer's readings as a fine count, and its steady count.
 // Test label: port
 #include "platform/dos/dos.h"
 
@@ -314,6 +314,90 @@ TEST(DosHost, SteadyCountAcrossMidnight) {
     EXPECT_EQ(steps, c.steps);
   }
   EXPECT_EQ(BasicHost<ScriptedCall>::steady_per_second(), ticks_per_second);
+}
+
+// A timer reading as counts since midnight: the BIOS's ticks, then the count gone within the tick,
+// with a waiting interrupt's tick only where it came before the latch.
+TEST(DosTimer, AReadingCountsTheTicksAndTheCountGone) {
+  struct ReadingCase {
+    const char* name;
+    TimerReading reading;
+    std::uint64_t counts;
+  };
+  constexpr std::uint64_t tick = 0x10000;
+  const ReadingCase cases[] = {
+      {"a tick just begun (65536 reads as 0)", {7, 0, false}, 7 * tick},
+      {"one count gone", {7, 0xFFFF, false}, 7 * tick + 1},
+      {"the tick's last count", {7, 1, false}, 7 * tick + 0xFFFF},
+      {"a waiting tick raised before the latch", {7, 0xFFF0, true}, 8 * tick + 0x10},
+      {"a waiting tick raised after the latch", {7, 3, true}, 7 * tick + 0xFFFD},
+      {"waiting, just under half a tick gone", {7, 0x8001, true}, 8 * tick + 0x7FFF},
+      {"waiting, half a tick gone", {7, 0x8000, true}, 7 * tick + 0x8000},
+      {"the day's last tick", {0x1800AF, 2, false}, 0x1800AF * tick + 0xFFFE},
+      {"midnight's tick still waiting", {0x1800AF, 0xFF00, true}, 0x100},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(timer_counts_since_midnight(c.reading), c.counts);
+  }
+  EXPECT_DOUBLE_EQ(timer_hertz, 1193181.6666666667);
+}
+
+// A timer whose readings the test gives, counting its starts and stops.
+struct ScriptedTimer {
+  std::vector<TimerReading>* readings;
+  std::size_t* next;
+  int* starts;
+  int* stops;
+  void start() { ++*starts; }
+  void stop() { ++*stops; }
+  TimerReading read() {
+    EXPECT_LT(*next, readings->size()) << "a reading past the script";
+    return *next < readings->size() ? (*readings)[(*next)++] : TimerReading{};
+  }
+};
+
+// The fine clock's steady count: from its start, on through midnight, and a reading a little
+// behind the last taken for no time (not for a day), the count going on from the later one.
+TEST(DosFineClock, CountsOnFromItsStartThroughMidnightNeverBack) {
+  struct ClockCase {
+    const char* name;
+    std::vector<TimerReading> readings;  // the first at the start
+    std::vector<std::uint64_t> counts;   // of each count() after it
+  };
+  const ClockCase cases[] = {
+      {"within a tick and across ticks",
+       {{100, 0xF000, false}, {100, 0xE000, false}, {102, 0xF000, false}},
+       {0x1000, 0x20000}},
+      {"across midnight",
+       {{0x1800AF, 0x100, false}, {0, 0xFF00, false}, {0x1800AF, 0xFF00, true}},
+       {0x200, 0x200}},
+      {"a reading behind the last, then one past it",
+       {{100, 0x8000, false}, {100, 0x8010, false}, {99, 0x1000, false}, {100, 0x7000, false}},
+       {0, 0, 0x1000}},
+      {"a day less two ticks is still counted",
+       {{0, 0, false}, {0x1800B0 - 2, 0, false}},
+       {(0x1800B0 - 2) * std::uint64_t(0x10000)}},
+  };
+  for (const ClockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TimerReading> readings = c.readings;
+    std::size_t next = 0;
+    int starts = 0;
+    int stops = 0;
+    BasicFineClock<ScriptedTimer> clock(ScriptedTimer{&readings, &next, &starts, &stops});
+    clock.start();
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(next, 1u) << "the start reads the timer once, after setting it";
+    std::vector<std::uint64_t> counts;
+    for (std::size_t i = 1; i < readings.size(); ++i) {
+      counts.push_back(clock.count());
+    }
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(stops, 0);
+    clock.stop();
+    EXPECT_EQ(stops, 1);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The benchmark's machine code computes as the build promises.
 
-    check_code.py CODE --objdump OBJDUMP PROGRAM [--function REGEX]
+    check_code.py CODE --objdump OBJDUMP PROGRAM [--function REGEX [--loop-only]]
     check_code.py CODE --wasm2wat WASM2WAT PROGRAM [MODULE...]
 
 The program's own code (main and everything of namespace trivelox) has no instruction that would
@@ -30,6 +30,9 @@ own function with the most binary64 divisions (of those whose symbol --function 
 is given) holds the frame loop; of its innermost loops (those holding no other) the triangle loop
 is the one with the most divisions. A triangle pass is straight-line code, so its loop holds no
 other. Native loops are closed by backward branches; WebAssembly's are `loop` ... `end`.
+
+With --loop-only (a tool such as the verifier, whose timed rounds are one function and whose
+report times nothing) only the --function's code is held to FORBIDDEN.
 """
 
 import argparse
@@ -191,7 +194,7 @@ FORMATS = {
 }
 
 
-def check(code, tool, command, program, modules, only):
+def check(code, tool, command, program, modules, only, loop_only=False):
     arguments, read, loops_of, end, wasm = FORMATS[tool]
     starts = {key: re.compile(code[key]) for key in ["FORBIDDEN", *COUNTS]}
     classes = {key: re.compile(f"(?:{code[key]}){end}") for key in COUNTS}
@@ -207,7 +210,8 @@ def check(code, tool, command, program, modules, only):
     for module in [program, *modules]:
         for function in read(disassemble([command, *arguments], module)):
             for where, text in function.code:
-                if (function.own or wasm) and starts["FORBIDDEN"].match(text):
+                held = not loop_only or re.search(only, function.name)
+                if (function.own or wasm) and held and starts["FORBIDDEN"].match(text):
                     wrong.append(f"{module}: {function.name}: {show(where)}: {text}: forbidden")
                 elif wasm and function.own and starts["SINGLE"].match(text):
                     wrong.append(f"{module}: {function.name}: {show(where)}: {text}: binary32")
@@ -325,15 +329,20 @@ def main():
     for tool in FORMATS:
         tools.add_argument(f"--{tool}", metavar="PATH")
     parser.add_argument("--function", help="a regex of the symbol that holds the triangle loop")
+    parser.add_argument("--loop-only", action="store_true",
+                        help="with --function: hold only that function to FORBIDDEN (a tool "
+                        "whose other code, its report, times nothing)")
     parser.add_argument("program")
     parser.add_argument("modules", nargs="*", help="other WebAssembly modules, checked whole")
     arguments = parser.parse_args()
     tool = next(tool for tool in FORMATS if getattr(arguments, tool))
     if arguments.modules and tool != "wasm2wat":
         parser.error("only WebAssembly takes more modules")
+    if arguments.loop_only and not arguments.function:
+        parser.error("--loop-only needs --function")
     try:
         check(read_code(arguments.code), tool, getattr(arguments, tool), arguments.program,
-              arguments.modules, arguments.function)
+              arguments.modules, arguments.function, arguments.loop_only)
     except (Failure, OSError, re.error) as failure:
         print(f"check_code.py: {failure}", file=sys.stderr)
         return 1

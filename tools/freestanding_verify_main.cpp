@@ -67,10 +67,15 @@ double round_rates[most_rounds];
 
 trivelox::Workload workload;
 
+}  // namespace
+
+namespace trivelox::verify {
+
 // The rounds' triangles per second, in round_rates: at least `at_least` rounds and `seconds` of
 // them, each the workload prepared (untimed), then all 2000 frames as the program renders them.
-int time_rounds(int at_least, double seconds) {
-  using namespace trivelox;
+// A function of the program's own namespace, not inlined, so that the machine code check finds
+// this timed loop apart from the hashed one.
+[[gnu::noinline]] int time_rounds(int at_least, double seconds) {
   platform::start_fine_clock();
   int rounds = 0;
   double total = 0;
@@ -80,12 +85,16 @@ int time_rounds(int at_least, double seconds) {
     run_frames(workload, 0, frame_count);
     clobber_memory();
     const double round = double(platform::fine_clock_count() - start) / platform::fine_clock_hertz;
-    round_rates[rounds++] = verify::triangles_per_second(frame_count, round);
+    round_rates[rounds++] = triangles_per_second(frame_count, round);
     total += round;
   }
   platform::stop_fine_clock();
   return rounds;
 }
+
+}  // namespace trivelox::verify
+
+namespace {
 
 // `value` with `places` decimals (0 to 3), for a formatter without %f.
 struct Fixed {
@@ -247,7 +256,7 @@ int run(int argc, char** argv) {
   }
   out.printf("fpu: %s %s 0x%s%s", fpu.unit, fpu.register_name, word, newline);
   out.printf("memory manager: %s%s", machine.memory_manager, newline);
-  report_score(out, time_rounds(int(asked_rounds), asked_seconds), newline);
+  report_score(out, verify::time_rounds(int(asked_rounds), asked_seconds), newline);
   return tools::finish_output(out, program, "the report",
                               check.pass() ? status_success : status_mismatch);
 }

@@ -39,8 +39,8 @@ std::string percent_text(double percent) {
 }
 
 // The timed rounds on one thread: their times on the steady clock, and the thread's processor
-// time over the same stretches.
-Rounds run_rounds(Workload& load, int at_least, double seconds) {
+// time over the same stretches. Not inlined, so that the machine code check finds its loop.
+[[gnu::noinline]] Rounds run_rounds(Workload& load, int at_least, double seconds) {
   Rounds rounds;
   double wall = 0;
   double cpu = 0;

@@ -6,16 +6,16 @@ measured no more, and a figure's median and range as the tables give them.
 
 Exit status 0 when every case holds, 1 otherwise.
 """
-import importlib.machinery
-import importlib.util
 import os
 import sys
+import types
 
+# The script as a module of its own (it has no .py name to import it by), its main() not run.
 path = os.path.join(sys.argv[1], "bench", "figures")
-loader = importlib.machinery.SourceFileLoader("figures", path)
-spec = importlib.util.spec_from_loader("figures", loader)
-figures = importlib.util.module_from_spec(spec)
-loader.exec_module(figures)
+figures = types.ModuleType("figures")
+figures.__file__ = path
+with open(path, encoding="utf-8") as source:
+    exec(compile(source.read(), path, "exec"), figures.__dict__)
 failures = []
 
 

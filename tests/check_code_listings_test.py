@@ -114,6 +114,11 @@ wasm_own = wat_function("trivelox::render_frame", wasm_loop)
 CASES = [
     ("the triangle loop from the division at its top to its last branch back", "objdump", as_is,
      True, None, f"{LOOP}, {loop_first:#x} to {loop_last:#x}, has 75 MUL"),
+    ("a store at the loop's top, one of its 42", "objdump",
+     objdump_function(LOOP, 0x1000, triangle_loop(
+         top=["movss  %xmm0,0x4(%rdi)"],
+         halves=pass_halves(lambda i: "nop" if i == 0 else f"movss  %xmm0,{4 * i + 4:#x}(%rdi)"))),
+     True, None, "stores 168 bytes in 42 instructions"),
     ("a load at the loop's top of a place the loop stores to", "objdump",
      objdump_function(LOOP, 0x1000, triangle_loop(top=["movss  0x8(%rdi),%xmm5"])), True,
      "reads back what it stores: 0x1008: movss  0x8(%rdi),%xmm5", ""),

@@ -20,4 +20,5 @@ export function native_seconds(status, report, verify) {
 
 // Node: the milliseconds (performance.now()) at which the first progress dot, after frame 0, and
 // the result line reached this process: frames 1 to 1999, scaled to the 2000 frames.
-export const node_seconds = (first_dot, result) => (result - first_dot) / 1000 * frames / (frames - 1);
+export const node_seconds = (first_dot, result) =>
+  (result - first_dot) / 1000 * frames / (frames - 1);

@@ -109,7 +109,8 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
   what=${cases[i]} settings=${cases[i + 1]} expected=${cases[i + 2]} lines=${cases[i + 3]}
   rm -rf "$tree/build"
   output=$(cd "$tree" && env FAKE_UNAVAILABLE= FAKE_CONFIGURE_FAIL= FAKE_TEST_FAIL= \
-    FAKE_MISSING= FAKE_RELEASE_STATUS=0 FAKE_ARCHITECTURE=amd64 $settings PATH="$scratch/bin:$PATH" bash .ci/run </dev/null 2>&1)
+    FAKE_MISSING= FAKE_RELEASE_STATUS=0 FAKE_ARCHITECTURE=amd64 $settings \
+    PATH="$scratch/bin:$PATH" bash .ci/run </dev/null 2>&1)
   result=$?
   summary=$(sed -n '/^== summary/,$p' <<<"$output")
   problems=""

@@ -57,4 +57,9 @@ using FileReader = std::string (*)(const std::string& path);
 // no quota (or it cannot be read).
 int cpus_of_cgroup_quota(FileReader read);
 
+// The logical CPUs this process may run on from the CPUs of its affinity mask and those its CPU
+// quota gives (cpus_of_cgroup_quota(), 0 for none): no more than either; 0 (unknown) when the
+// affinity is.
+int cpus_within_quota(int affinity_cpus, int quota_cpus);
+
 }  // namespace trivelox::platform

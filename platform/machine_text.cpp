@@ -264,4 +264,8 @@ std::string os_from_os_release(std::string_view os_release) {
   return name;
 }
 
+int cpus_within_quota(int affinity_cpus, int quota_cpus) {
+  return quota_cpus > 0 && affinity_cpus > 0 ? std::min(affinity_cpus, quota_cpus) : affinity_cpus;
+}
+
 }  // namespace trivelox::platform

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # packaging/release's archives (packaging/archives.sh) are the same bytes for the same files,
 # however they were left: a small download's folder is packed twice, as a tarball and as a zip,
-# each time made afresh in another order, its files with other times, in another time zone, the
-# second zip over an older one; the archives are equal, and every member carries the epoch.
+# each time made afresh in another order, its files with other times, in another time zone and a
+# locale whose collation is not the bytes' order, the second zip over an older one; the archives
+# are equal, and every member carries the epoch.
 #   check_release_archives.sh SOURCE_DIR SCRATCH_DIR
 set -euo pipefail
 source_dir=$1 scratch=$2
@@ -33,11 +34,26 @@ mkdir -p "$scratch/dist-1" "$scratch/dist-2" "$scratch/old/$name"
 echo old >"$scratch/old/$name/OLD.TXT"
 (cd "$scratch/old" && zip -q -r "$scratch/dist-2/$name.zip" "$name")
 
+# The second run's locale: en_US.UTF-8, which puts "README" after "man" and "trivelox.1" before
+# "trivelox-trace.1", made here (localedef) where the system has not made it.
+locales=$scratch/locales
+other_locale=()
+mkdir -p "$locales"
+localedef -i en_US -f UTF-8 "$locales/en_US.UTF-8" >/dev/null 2>&1 || true
+if [ "$(printf 'B\na\n' | LOCPATH=$locales LC_ALL=en_US.UTF-8 sort | head -n 1)" = a ]; then
+  other_locale=(LOCPATH="$locales" LC_ALL=en_US.UTF-8)
+else
+  echo "note: no en_US.UTF-8 locale could be made (localedef, Debian's locales package):" \
+    "both runs collate as C does"
+fi
+
 for run in 1 2; do
   zone=UTC0
   [ "$run" = 1 ] || zone=XYZ-14  # fourteen hours east of UTC
   (
     export TZ=$zone
+    # (bash itself may not find the locale, which only LOCPATH names: the programs it starts do.)
+    [ "$run" = 1 ] || ((${#other_locale[@]} == 0)) || export "${other_locale[@]}" 2>/dev/null
     write_tarball "$scratch/stage-$run/$name" "$scratch/dist-$run/$name.tar.gz" "$epoch"
     write_zip "$scratch/stage-$run" "$name" "$scratch/dist-$run/$name.zip" "$epoch"
   )

@@ -238,6 +238,35 @@ TEST(CpuQuota, TheSmallestQuotaOfTheCgroupAndItsParentsRoundedUp) {
   cgroup_files.clear();
 }
 
+// The CPUs counted are the affinity's, no more than the cgroup's quota gives: whichever of the
+// two is fewer; the affinity's alone without a quota; unknown when the affinity is.
+// Test label: port (the host's cgroup files)
+TEST(CpuQuota, TheCpusCountedAreTheFewerOfTheAffinitysAndTheQuotas) {
+  const auto v2_quota = [](const char* cpu_max) {
+    return std::map<std::string, std::string>{{"/proc/self/mountinfo", v2_mounts},
+                                              {"/proc/self/cgroup", "0::/job\n"},
+                                              {"/sys/fs/cgroup/job/cpu.max", cpu_max}};
+  };
+  const struct {
+    const char* what;
+    int affinity;
+    std::map<std::string, std::string> files;
+    int cpus;
+  } cases[] = {
+      {"8 CPUs of affinity, a quota of 1.5", 8, v2_quota("150000 100000\n"), 2},
+      {"2 CPUs of affinity, a quota of 6", 2, v2_quota("600000 100000\n"), 2},
+      {"1 CPU of affinity, a quota of 3", 1, v2_quota("300000 100000\n"), 1},
+      {"4 CPUs of affinity, a quota of 4", 4, v2_quota("400000 100000\n"), 4},
+      {"4 CPUs of affinity, no quota", 4, v2_quota("max 100000\n"), 4},
+      {"affinity unknown, a quota of 2", 0, v2_quota("200000 100000\n"), 0},
+  };
+  for (const auto& c : cases) {
+    cgroup_files = c.files;
+    EXPECT_EQ(cpus_within_quota(c.affinity, cpus_of_cgroup_quota(cgroup_file)), c.cpus) << c.what;
+  }
+  cgroup_files.clear();
+}
+
 TEST(Machine, EveryValueIsFoundOrSaidUnknown) {
   const MachineIdentity machine = machine_identity();
   for (const std::string* value : {&machine.cpu_model, &machine.os, &machine.kernel}) {

@@ -75,6 +75,39 @@ TEST(Pace, RoundsGoOnUntilBothTheRoundsAndTheSecondsAskedHavePassed) {
   }
 }
 
+// Processor times as a host might read them over a round: a clock that credits the thread with
+// more than the round's time on the steady clock (a coarse tick), one that stands still, one that
+// cannot tell.
+double processor_seconds_now = 0;
+double processor_seconds_step = 0;
+double stepping_processor_seconds() noexcept {
+  return processor_seconds_now += processor_seconds_step;
+}
+double unknown_processor_seconds() noexcept {
+  return -1;
+}
+
+// The share of the rounds' time the thread had a CPU is at most 100 %, however much processor
+// time the host credits it with; 0 when it credits none; absent when the host cannot tell.
+TEST(Pace, TheTimeOnACpuIsAtMostTheRoundsTimeAndAbsentWhereUnknown) {
+  auto load = std::make_unique<Workload>();
+  const struct {
+    const char* what;
+    double step;  // seconds per reading
+    std::optional<double> percent;
+  } cases[] = {
+      {"500 s of processor time a round", 500, 100.0},
+      {"no processor time", 0, 0.0},
+  };
+  for (const auto& c : cases) {
+    processor_seconds_step = c.step;
+    const Rounds timed = time_rounds(*load, {1, 0}, stepping_processor_seconds);
+    EXPECT_EQ(timed.seconds.size(), 1u) << c.what;
+    EXPECT_EQ(timed.on_cpu_percent, c.percent) << c.what;
+  }
+  EXPECT_EQ(time_rounds(*load, {1, 0}, unknown_processor_seconds).on_cpu_percent, std::nullopt);
+}
+
 // Each thread times its rounds on its own workload, from its own storage, kept on the CPU given
 // for it. Three kept on one CPU share it: none had its CPU for most of its time, and the report
 // says they could not run side by side.

@@ -40,19 +40,21 @@ std::string percent_text(double percent) {
 
 // The timed rounds on one thread: their times on the steady clock, and the thread's processor
 // time over the same stretches. Not inlined, so that the machine code check finds its loop.
-[[gnu::noinline]] Rounds run_rounds(Workload& load, int at_least, double seconds) {
+[[gnu::noinline]] Rounds run_rounds(
+    Workload& load, int at_least, double seconds,
+    ProcessorSeconds processor_seconds = platform::thread_cpu_seconds) {
   Rounds rounds;
   double wall = 0;
   double cpu = 0;
   bool cpu_known = true;
   while (int(rounds.seconds.size()) < at_least || wall < seconds) {
     prepare_workload(load);
-    const double cpu_start = platform::thread_cpu_seconds();
+    const double cpu_start = processor_seconds();
     const auto start = Clock::now();
     run_frames(load, 0, frame_count);
     clobber_memory();
     const double round = seconds_between(start, Clock::now());
-    const double cpu_end = platform::thread_cpu_seconds();
+    const double cpu_end = processor_seconds();
     cpu_known = cpu_known && cpu_start >= 0 && cpu_end >= 0;
     cpu += cpu_end - cpu_start;
     wall += round;
@@ -67,7 +69,11 @@ std::string percent_text(double percent) {
 }  // namespace
 
 Rounds time_rounds(Workload& load, const RoundsAsked& asked) {
-  return run_rounds(load, std::max(1, asked.rounds), asked.seconds);
+  return time_rounds(load, asked, platform::thread_cpu_seconds);
+}
+
+Rounds time_rounds(Workload& load, const RoundsAsked& asked, ProcessorSeconds processor_seconds) {
+  return run_rounds(load, std::max(1, asked.rounds), asked.seconds, processor_seconds);
 }
 
 std::thread start_thread(std::function<void()> work) {

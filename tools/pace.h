@@ -33,6 +33,10 @@ struct Rounds {
 
 // Rounds of the frame loop on the calling thread, as many as `asked` says.
 Rounds time_rounds(Workload& load, const RoundsAsked& asked);
+// The same, with the thread's processor time read from `processor_seconds` (seconds, negative
+// where unknown, as platform::thread_cpu_seconds gives it) in place of the host's.
+using ProcessorSeconds = double (*)() noexcept;
+Rounds time_rounds(Workload& load, const RoundsAsked& asked, ProcessorSeconds processor_seconds);
 
 // Starts a thread running `work`, or throws std::system_error as std::thread does.
 using ThreadStarter = std::thread (*)(std::function<void()> work);

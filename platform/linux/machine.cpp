@@ -4,7 +4,6 @@
 // system names it (platform/posix/).
 #include <sched.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "platform/machine.h"
@@ -63,9 +62,7 @@ bool pin_this_thread(int cpu) noexcept {
 }
 
 int usable_cpus() {
-  const int affinity = int(affinity_cpu_list().size());
-  const int quota = cpus_of_cgroup_quota(posix::file_text);
-  return quota > 0 && affinity > 0 ? std::min(affinity, quota) : affinity;
+  return cpus_within_quota(int(affinity_cpu_list().size()), cpus_of_cgroup_quota(posix::file_text));
 }
 
 MachineIdentity machine_identity() {

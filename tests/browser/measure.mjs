@@ -36,9 +36,8 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { frames, median, native_seconds, node_seconds } from './measure_times.mjs';
 
-const frames = 2000;
-const triangles = 2000 * frames;
 const here = dirname(fileURLToPath(import.meta.url));
 const runner = resolve(here, '../../cmake/wasi-run.mjs');
 // A path as a reader would type it here: relative to the current folder.
@@ -62,12 +61,6 @@ if (!options.native || !options.wasm || !Number.isInteger(rounds) || rounds < 1 
                        '[--engines chromium,firefox,webkit]\n');
   process.exit(2);
 }
-
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const n = sorted.length;
-  return n % 2 ? sorted[(n - 1) / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-};
 
 function allowed_cpus(pid) {
   try {
@@ -152,11 +145,9 @@ const places = {
     time: async () => {
       const { status, stdout } = await run(verify, verify_args);
       const report = JSON.parse(stdout);
-      if (status !== 0 || report.verdict !== 'PASS') {
-        throw new Error(`${verify} exited ${status}, verdict ${report.verdict}`);
-      }
+      const seconds = native_seconds(status, report, verify);
       places.native.version = `${report.build.compiler}, ${report.build.architecture}`;
-      return triangles / median(report.timing.one_core_rounds);
+      return seconds;
     },
   },
   node: {
@@ -180,7 +171,7 @@ const places = {
       if (status !== 0 || first_dot === null || result === null) {
         throw new Error(`${wasm} under the runner exited ${status} without its dots and result`);
       }
-      return (result - first_dot) / 1000 * frames / (frames - 1);
+      return node_seconds(first_dot, result);
     },
   },
 };

@@ -6,8 +6,9 @@
 # one thing go wrong, and the run must fail and its summary say so: a target not built (its
 # packages cannot be installed), a program missing (also beside one its target leaves out, whose
 # name begins with its own), a preset failed (its configure or test step), the downloads not made;
-# with nothing wrong it passes, naming every preset. On an x86-64 Debian host (the one .ci/run
-# requires everything of); elsewhere the test is skipped (77).
+# with nothing wrong it passes, naming every preset. On a host of another architecture the cross
+# targets and the downloads are not built and the run passes all the same. On a Debian host (the
+# stand-in dpkg gives the architecture); elsewhere the test is skipped (77).
 #   check_ci_run.sh SOURCE_DIR SCRATCH_DIR
 set -u
 source_dir=$1 scratch=$2
@@ -19,7 +20,7 @@ rm -rf "$scratch" && mkdir -p "$scratch/bin" || exit 1
 
 # The stand-ins, steered by the case's variables: FAKE_UNAVAILABLE (packages that neither are
 # installed nor install), FAKE_CONFIGURE_FAIL and FAKE_TEST_FAIL (presets whose step fails),
-# FAKE_MISSING (PRESET:PROGRAM not built) and FAKE_RELEASE_STATUS.
+# FAKE_MISSING (PRESET:PROGRAM not built), FAKE_RELEASE_STATUS and FAKE_ARCHITECTURE (dpkg's).
 cmake=$(command -v cmake)
 cat >"$scratch/bin/cmake" <<END
 #!/bin/bash
@@ -53,7 +54,7 @@ echo "install ok installed"
 END
 cat >"$scratch/bin/dpkg" <<'END'
 #!/bin/bash
-[ "$1" != --print-architecture ] || echo amd64
+[ "$1" != --print-architecture ] || echo "$FAKE_ARCHITECTURE"
 END
 cat >"$scratch/bin/apt-get" <<'END'
 #!/bin/bash
@@ -98,13 +99,18 @@ the run is incomplete"
   "a preset's configure step failed" "FAKE_CONFIGURE_FAIL=sanitize" 1
   "FAILED: +sanitize \(its configure step.*: no compiler for sanitize.*build/ci-logs/sanitize\.log"
   "the downloads not made" "FAKE_RELEASE_STATUS=1" 1 "FAILED: +release \([0-9]+ s\)"
+  "an arm64 host, which builds no cross target" "FAKE_ARCHITECTURE=arm64" 0
+  "NOT BUILT: alpha \(no x86-64 Debian host\)
+NOT BUILT: beta \(no x86-64 Debian host\)
+NOT BUILT: release \(needs every target\)"
 )
 status=0
 for ((i = 0; i < ${#cases[@]}; i += 4)); do
   what=${cases[i]} settings=${cases[i + 1]} expected=${cases[i + 2]} lines=${cases[i + 3]}
   rm -rf "$tree/build"
   output=$(cd "$tree" && env FAKE_UNAVAILABLE= FAKE_CONFIGURE_FAIL= FAKE_TEST_FAIL= \
-    FAKE_MISSING= FAKE_RELEASE_STATUS=0 $settings PATH="$scratch/bin:$PATH" bash .ci/run </dev/null 2>&1)
+    FAKE_MISSING= FAKE_RELEASE_STATUS=0 FAKE_ARCHITECTURE=amd64 $settings \
+    PATH="$scratch/bin:$PATH" bash .ci/run </dev/null 2>&1)
   result=$?
   summary=$(sed -n '/^== summary/,$p' <<<"$output")
   problems=""
@@ -112,9 +118,9 @@ for ((i = 0; i < ${#cases[@]}; i += 4)); do
   while IFS= read -r line; do
     grep -qE -- "$line" <<<"$summary" || problems+=$'\n'"  its summary has no line like: $line"
   done <<<"$lines"
-  # Every preset the case does not fail passes.
+  # Every preset the case does not fail, or leave unbuilt, passes.
   for preset in $presets; do
-    [[ " $settings " != *"$preset"* ]] || continue
+    [[ " $settings " != *"$preset"* && "$lines" != *"NOT BUILT: $preset "* ]] || continue
     grep -qE "^passed: +$preset( |$)" <<<"$summary" ||
       problems+=$'\n'"  its summary does not say that $preset passed"
   done

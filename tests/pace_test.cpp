@@ -147,6 +147,19 @@ TEST(Pace, ThreadsAtOnceTimeTheirRoundsOnTheirOwnWorkloadAndCpu) {
 // The score is the median round's triangles per second; the rounds' spread is how far apart the
 // highest and lowest are, over the median. Rounds more than 3 % apart, or a thread without its
 // CPU for more than 5 % of its rounds, make the machine busy, on one core or on all CPUs.
+// Rounds that took no time (a clock that did not move over them, as a coarse one can) give no
+// rate and no spread: 0, which the reports show as not measured, never an infinity or a NaN.
+TEST(Pace, RoundsOfNoTimeGiveNoRateAndNoSpread) {
+  EXPECT_EQ(triangles_per_second(frame_count, 2), 2e6);
+  EXPECT_EQ(triangles_per_second(frame_count, 0), 0);
+  EXPECT_EQ(triangles_per_second(frame_count, -1), 0);
+  const std::vector<double> none_timed = {0, 0, 0};
+  EXPECT_EQ(spread_percent_of(none_timed, 0), 0);
+  const std::vector<double> one_timed = {0, 4e6, 0};
+  EXPECT_EQ(spread_percent_of(one_timed, 0), 0);
+  EXPECT_EQ(spread_percent_of({}, 1), 0);
+}
+
 TEST(Pace, ScoreIsTheMedianRoundAndBusyWhenRoundsDisagreeOrThreadsWait) {
   struct Case {
     const char* what;

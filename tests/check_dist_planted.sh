@@ -11,8 +11,13 @@
 #   section; and their processor;
 # - each archive's folder and files, and their times (the commit's); the text files' CR LF;
 # - the Debian package's architecture field and program;
-# - the page's frame-0 digest; the DOS programs' MZ header; SHA256SUMS.
-# The Windows and DOS programs are not run: TRIVELOX_WINE and TRIVELOX_DOSBOX name `false`.
+# - the page's frame-0 digest; the DOS programs' MZ header; SHA256SUMS;
+# - TVVERIFY.EXE's verdict on a true x87: a FAIL, a PASS with another whole-run digest, a PASS
+#   whose status says its report was not all written, and no i386 DOSBox to run it.
+# The Windows and DOS programs are not run: TRIVELOX_WINE and TRIVELOX_DOSBOX name `false`; but
+# check-dist runs with --full, and its i386 DOSBox (TRIVELOX_DOSBOX_I386) is a stand-in
+# (tests/stand_in_dosbox.sh) that gives TVVERIFY.EXE's report and status as the zip's stand-in
+# holds them.
 #   check_dist_planted.sh SOURCE_DIR BUILD_DIR SCRATCH_DIR ARCH CXX
 set -u
 source_dir=$1 build_dir=$2 scratch=$3 arch=$4 cxx=$5
@@ -69,7 +74,8 @@ defaults() {
   programs=right trace=right top=one tar_license=yes readme=filled tar_epoch=$epoch
   deb_field=$deb_arch deb_program=right deb_epoch=$epoch
   windows_text=crlf windows_license=yes windows_epoch=$epoch
-  page_frame_0=yes dos_header=MZ dos_license=yes dos_epoch=$epoch sums=right
+  page_frame_0=yes dos_header=MZ dos_license=yes dos_epoch=$epoch dos_verdict=pass sums=right
+  x87_dosbox=$source_dir/tests/stand_in_dosbox.sh
 }
 crlf() { sed 's/$/\r/'; }
 # Makes the downloads of the knobs into DIST.
@@ -143,6 +149,19 @@ make_dist() {
     folder=$stage/dos/TRIVELOX
     mkdir -p "$folder"
     for program in TRIVELOX TVTRACE TVVERIFY; do echo "$dos_header" >"$folder/$program.EXE"; done
+    # TVVERIFY.EXE's status and report, for the stand-in DOSBox: the verdict, then the whole run's
+    # digest (another's: frame 0's).
+    case $dos_verdict in
+      pass) printf '%s\n' "exit 0" "PASS: all 2000 frames match the known-good digests" \
+        "whole run SHA-256: $whole_run (known good)" ;;
+      fail) printf '%s\n' "exit 1" "FAIL: 1 of 2000 frames differ from the known-good digests" \
+        "first frame that differs: 1234" "whole run SHA-256: $frame_0, known good: $whole_run" ;;
+      other-digest) printf '%s\n' "exit 0" "PASS: all 2000 frames match the known-good digests" \
+        "whole run SHA-256: $frame_0 (known good)" ;;
+      output-lost) printf '%s\n' "exit 3" "PASS: all 2000 frames match the known-good digests" \
+        "whole run SHA-256: $whole_run (known good)" ;;
+    esac >>"$folder/TVVERIFY.EXE"
+    printf '%s\n' "version: TVVERIFY $version" "memory manager: XMS" >>"$folder/TVVERIFY.EXE"
     crlf <packaging/dos-readme.txt.in >"$folder/README.TXT"
     [ "$dos_license" = no ] || crlf <LICENSE >"$folder/LICENSE.TXT"
     write_zip "$stage/dos" TRIVELOX "$dist/$dos_name.zip" "$dos_epoch"
@@ -155,8 +174,8 @@ make_dist() {
 # The cases: their knobs, then the lines check-dist prints for them, one a line.
 cases=(
   "right" ""
-  "version line, tarball's top level, package field, CR LF, page digest, MZ header"
-  "trace=old-version top=two deb_field=i386 windows_text=lf page_frame_0=no dos_header=ZM
+  "version line, tarball's top level, package field, CR LF, page digest, MZ header, DOS status"
+  "trace=old-version top=two deb_field=i386 windows_text=lf page_frame_0=no dos_header=ZM dos_verdict=output-lost
 FAIL: $name.tar.gz: its top level is '
 FAIL: $arch/trivelox-trace --version says 'trivelox-trace 0.9.0 (commit 0123456789ab)', not 'trivelox-trace $version_note'
 FAIL: $deb: Architecture: i386
@@ -164,16 +183,18 @@ FAIL: README.txt is not CR LF text
 FAIL: $page is not this version's page with the known digests
 FAIL: TRIVELOX.EXE is not a DOS executable (no MZ header)
 FAIL: TVTRACE.EXE is not a DOS executable (no MZ header)
-FAIL: TVVERIFY.EXE is not a DOS executable (no MZ header)"
-  "figure, package program, zip files, zip time, sums"
-  "programs=no-figure deb_program=script windows_license=no dos_epoch=$other_epoch sums=wrong
+FAIL: TVVERIFY.EXE is not a DOS executable (no MZ header)
+FAIL: TVVERIFY.EXE under the i386 DOSBox (a true x87): status 3: PASS: all 2000 frames match"
+  "figure, package program, zip files, zip time, sums, DOS digest"
+  "programs=no-figure deb_program=script windows_license=no dos_epoch=$other_epoch dos_verdict=other-digest sums=wrong
 FAIL: $arch: trivelox ends with 'trivelox: the run was cut short'
 FAIL: $deb: trivelox is not for $deb_arch
 FAIL: $windows.zip holds '
 FAIL: $dos_name.zip has files not of the commit's time
-FAIL: sha256sum -c SHA256SUMS"
-  "loader, tarball files, guide, package without its program, zip time"
-  "programs=dynamic tar_license=no readme=template deb_program=none windows_epoch=$other_epoch dos_license=no
+FAIL: sha256sum -c SHA256SUMS
+FAIL: TVVERIFY.EXE under the i386 DOSBox (a true x87): status 0: PASS: all 2000 frames match"
+  "loader, tarball files, guide, package without its program, zip time, no true x87"
+  "programs=dynamic tar_license=no readme=template deb_program=none windows_epoch=$other_epoch dos_license=no x87_dosbox=none
 FAIL: $arch/trivelox asks for a loader
 FAIL: $arch/trivelox-trace asks for a loader
 FAIL: $arch/trivelox-verify asks for a loader
@@ -183,13 +204,15 @@ FAIL: $name/README does not say 'cd $name'
 FAIL: README has an unfilled placeholder
 FAIL: $deb has no /usr/bin/trivelox
 FAIL: $windows.zip has files not of the commit's time
-FAIL: $dos_name.zip holds '"
-  "processor, tarball and package times"
-  "programs=foreign tar_epoch=$other_epoch deb_epoch=$other_epoch
+FAIL: $dos_name.zip holds '
+NOT CHECKED: TVVERIFY.EXE's verdict on a true x87: no i386 DOSBox at $scratch/no-dosbox"
+  "processor, tarball and package times, DOS verdict"
+  "programs=foreign tar_epoch=$other_epoch deb_epoch=$other_epoch dos_verdict=fail
 FAIL: $arch/trivelox is not for $arch
 FAIL: $arch/trivelox-trace is not for $arch
 FAIL: $name.tar.gz has files not of the commit's time
-FAIL: $deb has files not of the commit's time"
+FAIL: $deb has files not of the commit's time
+FAIL: TVVERIFY.EXE under the i386 DOSBox (a true x87): status 1: FAIL: 1 of 2000 frames differ"
 )
 status=0
 TRIVELOX_WINE=$(command -v false) TRIVELOX_DOSBOX=$(command -v false)
@@ -207,7 +230,8 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
     echo "the downloads of '$what' could not be made"
     exit 1
   }
-  output=$(packaging/check-dist "$dist" 2>&1)
+  [ "$x87_dosbox" != none ] || x87_dosbox=$scratch/no-dosbox
+  output=$(TRIVELOX_DOSBOX_I386=$x87_dosbox packaging/check-dist "$dist" --full 2>&1)
   result=$?
   output_of[$what]=$output
   if [ -n "$lines" ] && [ "$result" -eq 0 ]; then
